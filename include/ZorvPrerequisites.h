@@ -1,0 +1,87 @@
+/**
+ * @file ZorvPrerequisites.h
+ * @brief Basic types, version numbers and forward declarations shared by every Zorv header.
+ */
+#ifndef ZORV_PREREQUISITES_H
+#define ZORV_PREREQUISITES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#define ZORV_VERSION_MAJOR 1
+#define ZORV_VERSION_MINOR 7
+#define ZORV_VERSION_PATCH 4
+#define ZORV_VERSION_SUFFIX ""
+#define ZORV_VERSION_NAME "Vintrel"
+#define ZORV_VERSION ((ZORV_VERSION_MAJOR << 16) | (ZORV_VERSION_MINOR << 8) | ZORV_VERSION_PATCH)
+
+/// Marks a class or function as part of the library's exported interface.
+#define ZORV_EXPORT __attribute__((visibility("default")))
+
+namespace Zorv {
+
+/// The precision of every coordinate, time and factor.
+typedef float Real;
+
+typedef unsigned char uchar;
+typedef unsigned short ushort;
+typedef unsigned int uint;
+typedef unsigned long ulong;
+
+typedef std::uint8_t uint8;
+typedef std::uint16_t uint16;
+typedef std::uint32_t uint32;
+typedef std::uint64_t uint64;
+typedef std::int8_t int8;
+typedef std::int16_t int16;
+typedef std::int32_t int32;
+typedef std::int64_t int64;
+
+/// A byte string; no character set is assumed.
+typedef std::string String;
+typedef std::vector<String> StringVector;
+/// Creation parameters: name to text value, ordered by name.
+typedef std::map<String, String> NameValuePairList;
+
+// Forward declarations, so that headers stay light.
+class Any;
+class Archive;
+class ArchiveFactory;
+class ArchiveManager;
+class Camera;
+class ConfigFile;
+class DataStream;
+class DefaultWorkQueue;
+class DynLib;
+class DynLibManager;
+class Exception;
+class FrameListener;
+class HardwareBufferManager;
+class Log;
+class LogManager;
+class MovableObject;
+class MovableObjectFactory;
+class Plugin;
+class RenderQueueInvocationSequence;
+class RenderSystem;
+class RenderTarget;
+class RenderWindow;
+class ResourceGroupManager;
+class Root;
+class SceneManager;
+class SceneManagerEnumerator;
+class SceneManagerFactory;
+class StringInterface;
+class Timer;
+class Viewport;
+class WorkQueue;
+
+template <typename T> class SharedPtr;
+typedef SharedPtr<DataStream> DataStreamPtr;
+
+} // namespace Zorv
+
+#endif

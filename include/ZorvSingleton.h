@@ -1,0 +1,48 @@
+/**
+ * @file ZorvSingleton.h
+ * @brief Base for the library's manager singletons.
+ */
+#ifndef ZORV_SINGLETON_H
+#define ZORV_SINGLETON_H
+
+#include <cassert>
+
+namespace Zorv {
+
+/**
+ * @brief Registers the one live instance of a class.
+ *
+ * The derived class constructs and destroys its instance explicitly (Root owns
+ * the managers); constructing a second live instance is a programming error.
+ * Each derived class defines `msSingleton` in its own translation unit so that
+ * the instance is shared across shared-library boundaries.
+ */
+template <typename T> class Singleton {
+public:
+    Singleton(const Singleton&) = delete;
+    Singleton& operator=(const Singleton&) = delete;
+
+    Singleton() {
+        assert(!msSingleton && "a second instance of a singleton was created");
+        msSingleton = static_cast<T*>(this);
+    }
+    ~Singleton() {
+        assert(msSingleton);
+        msSingleton = nullptr;
+    }
+
+    /// The instance; it must exist.
+    static T& getSingleton() {
+        assert(msSingleton);
+        return *msSingleton;
+    }
+    /// The instance, or null when none exists.
+    static T* getSingletonPtr() { return msSingleton; }
+
+protected:
+    static T* msSingleton;
+};
+
+} // namespace Zorv
+
+#endif

@@ -1,0 +1,2 @@
+list(APPEND ZORV_CORE_SOURCES
+)
