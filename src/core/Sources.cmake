@@ -4,4 +4,13 @@ list(APPEND ZORV_CORE_SOURCES
     core/ZorvLogManager.cpp
     core/ZorvAssert.cpp
     core/ZorvStringUtil.cpp
+    core/ZorvDynLibManager.cpp
+    core/ZorvRoot.cpp
+    core/ZorvRootFrame.cpp
+    core/ZorvPlugin.cpp
+    core/ZorvStringConverter.cpp
+    core/ZorvConfigFile.cpp
+    core/ZorvStringInterface.cpp
+    core/ZorvWorkQueue.cpp
+    core/ZorvDefaultWorkQueue.cpp
 )

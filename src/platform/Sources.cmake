@@ -1,2 +1,5 @@
 list(APPEND ZORV_CORE_SOURCES
+    platform/ZorvDynLib.cpp
+    platform/ZorvTimer.cpp
+    platform/ZorvPlatformInformation.cpp
 )

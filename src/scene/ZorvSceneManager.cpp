@@ -1,0 +1,19 @@
+#include "ZorvSceneManager.h"
+
+namespace Zorv {
+
+SceneManager::SceneManager(const String& instanceName) : mName(instanceName) {}
+
+SceneManager::~SceneManager() = default;
+
+void SceneManager::clearScene() {
+    // The scene holds no objects of its own yet; subclasses clear theirs.
+}
+
+void SceneManager::_setDestinationRenderSystem(RenderSystem* sys) { mDestRenderSystem = sys; }
+
+void SceneManager::_handleLodEvents() {
+    // No level-of-detail listeners can be queued yet.
+}
+
+} // namespace Zorv

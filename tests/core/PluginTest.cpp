@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ZorvException.h"
+#include "ZorvLogManager.h"
+#include "ZorvPlugin.h"
+#include "ZorvRoot.h"
+#include "ZorvTestRenderSystem.h"
+#include "ZorvTestSupport.h"
+
+using namespace Zorv;
+using ZorvTest::CapturingLogListener;
+
+namespace {
+
+// Lines the test plug-in reported, in order.
+std::vector<std::string> pluginCalls(const CapturingLogListener& l) {
+    std::vector<std::string> out;
+    for (const auto& e : l.entries)
+        if (e.message.rfind("TestPlugin: ", 0) == 0) out.push_back(e.message.substr(12));
+    return out;
+}
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logs = new LogManager();
+        logs->createLog(dir.file("plugin.log"), true, false, false)->addListener(&listener);
+    }
+    void TearDown() override {
+        delete logs;
+    }
+    std::string writePluginList(const std::string& body) {
+        return dir.write("plugins.cfg", "# test plug-ins\nPluginFolder=" + std::string(ZORV_TEST_PLUGIN_DIR) + "\n" + body);
+    }
+
+    ZorvTest::TempDir dir{"plugins"};
+    LogManager* logs = nullptr;
+    CapturingLogListener listener;
+};
+
+} // namespace
+
+TEST_F(PluginTest, ListFileLoadsEachLibraryOnceAndRunsTheLifecycleInOrder) {
+    std::string list = writePluginList("Plugin=ZorvTestPlugin\nPlugin=ZorvTestPlugin\n");
+    {
+        Root root(list, "", "");
+        ASSERT_EQ(root.getInstalledPlugins().size(), 1u);
+        EXPECT_EQ(root.getInstalledPlugins()[0]->getName(), "Test Plugin");
+        EXPECT_NO_THROW(root.getSceneManagerMetaData("TestSceneManager"));
+        root.createSceneManager("TestSceneManager", "scene");
+
+        ZorvTest::TestRenderSystem rs;
+        root.addRenderSystem(&rs);
+        root.setRenderSystem(&rs);
+        root.initialise(true);
+        root.shutdown();
+        root.shutdown(); // a second shutdown must not shut the plug-in down twice
+    }
+    // Listed twice, started once.
+    std::vector<std::string> expected = {"dllStartPlugin", "install",  "initialise",
+                                         "shutdown",       "destroyInstance scene", "dllStopPlugin",
+                                         "uninstall"};
+    std::vector<std::string> calls = pluginCalls(listener);
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(listener.contains("Installing plugin: Test Plugin"));
+    EXPECT_TRUE(listener.contains("Plugin successfully uninstalled"));
+}
+
+TEST_F(PluginTest, InstalledAfterInitialiseIsInitialisedAtOnceAndShutDownBeforeUninstall) {
+    Root root("", "", "");
+    ZorvTest::TestRenderSystem rs;
+    root.addRenderSystem(&rs);
+    root.setRenderSystem(&rs);
+    root.initialise(false);
+    root.loadPlugin(std::string(ZORV_TEST_PLUGIN_DIR) + "/ZorvTestPlugin");
+    root.unloadPlugin(std::string(ZORV_TEST_PLUGIN_DIR) + "/ZorvTestPlugin");
+    std::vector<std::string> expected = {"dllStartPlugin", "install", "initialise", "dllStopPlugin", "shutdown",
+                                         "uninstall"};
+    EXPECT_EQ(pluginCalls(listener), expected);
+    EXPECT_TRUE(root.getInstalledPlugins().empty());
+    EXPECT_THROW(root.getSceneManagerMetaData("TestSceneManager"), ItemIdentityException);
+}
+
+TEST_F(PluginTest, LibraryWithoutStartSymbolThrowsStaysListedAndStillUnloads) {
+    std::string name = std::string(ZORV_TEST_PLUGIN_DIR) + "/ZorvBrokenPlugin";
+    {
+        Root root("", "", "");
+        try {
+            root.loadPlugin(name);
+            FAIL() << "expected an exception";
+        } catch (const ItemIdentityException& e) {
+            EXPECT_EQ(e.getNumber(), Exception::ERR_ITEM_NOT_FOUND);
+            EXPECT_EQ(e.getDescription(), "Cannot find symbol dllStartPlugin in library " + name);
+            EXPECT_EQ(e.getSource(), "Root::loadPlugin");
+        }
+        // Still listed: a second load does not look the symbol up again.
+        EXPECT_NO_THROW(root.loadPlugin(name));
+        // Unloading a library without "dllStopPlugin" logs and unloads.
+        root.unloadPlugin(name);
+        EXPECT_TRUE(listener.contains("Unloading library " + name));
+        root.loadPlugin(std::string(ZORV_TEST_PLUGIN_DIR) + "/ZorvTestPlugin");
+        EXPECT_THROW(root.loadPlugin(name), ItemIdentityException);
+    } // the destructor unloads the broken library again without dllStopPlugin
+    EXPECT_TRUE(listener.contains("Cannot find symbol dllStopPlugin in library " + name));
+}
+
+TEST_F(PluginTest, LoaderErrors) {
+    Root root(dir.file("missing.cfg"), "", "");
+    EXPECT_TRUE(listener.contains(dir.file("missing.cfg") + " not found, automatic plugin loading disabled."));
+
+    try {
+        root.loadPlugin(dir.file("NoSuchPlugin"));
+        FAIL() << "expected an exception";
+    } catch (const InternalErrorException& e) {
+        const std::string prefix = "Could not load dynamic library " + dir.file("NoSuchPlugin") + ".  System Error: ";
+        EXPECT_EQ(e.getDescription().rfind(prefix, 0), 0u) << e.getDescription();
+        EXPECT_GT(e.getDescription().size(), prefix.size()); // the loader's own text follows
+        EXPECT_EQ(e.getSource(), "DynLib::load");
+    }
+}
