@@ -8,6 +8,7 @@
 #include "ZorvPrerequisites.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace Zorv {
@@ -50,8 +51,9 @@ public:
 
         template <typename T> Stream& operator<<(const T& v) {
             if (mEnabled) {
-                mCache << v;
-                mWritten = true;
+                // The buffer is built on first use: a filtered-out stream costs no allocation.
+                if (!mCache) mCache.reset(new std::ostringstream);
+                *mCache << v;
             }
             return *this;
         }
@@ -61,8 +63,7 @@ public:
         LogMessageLevel mLevel;
         bool mMaskDebug;
         bool mEnabled;
-        bool mWritten = false;
-        std::ostringstream mCache;
+        std::unique_ptr<std::ostringstream> mCache;
     };
 
     /// Opens (truncating) the file named `name` unless `suppressFileOutput`.

@@ -52,14 +52,12 @@ Log::Stream::Stream(Log* target, LogMessageLevel lml, bool maskDebug)
 
 Log::Stream::Stream(Stream&& rhs) noexcept
     : mTarget(rhs.mTarget), mLevel(rhs.mLevel), mMaskDebug(rhs.mMaskDebug), mEnabled(rhs.mEnabled),
-      mWritten(rhs.mWritten), mCache(std::move(rhs.mCache)) {
-    rhs.mWritten = false;
-}
+      mCache(std::move(rhs.mCache)) {}
 
 Log::Stream::~Stream() {
-    if (mWritten && mTarget) {
+    if (mCache && mTarget) {
         try {
-            mTarget->logMessage(mCache.str(), mLevel, mMaskDebug);
+            mTarget->logMessage(mCache->str(), mLevel, mMaskDebug);
         } catch (...) {
         }
     }
