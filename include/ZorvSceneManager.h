@@ -57,6 +57,10 @@ public:
     /// Processes the level-of-detail changes queued during the frame.
     virtual void _handleLodEvents();
 
+    // ---- nodes and cameras ------------------------------------------------------------
+
+    // ---- lights and shadows -----------------------------------------------------------
+
 protected:
     String mName;
     RenderSystem* mDestRenderSystem = nullptr;
