@@ -83,8 +83,11 @@ inline float byteToFloat(uint8 value) { return float(value) / 255.0f; }
 
 } // namespace
 
-void packFloat(float r, float g, float b, float a, PixelFormat format, const FormatDescription& des,
-               uint8* dest) {
+namespace {
+
+// The codecs proper; inlined into the per-pixel entry points and the conversion row loop.
+inline void packFloatImpl(float r, float g, float b, float a, PixelFormat format, const FormatDescription& des,
+                          uint8* dest) {
     if (des.flags & PFF_NATIVEENDIAN) {
         const uint32 value = ((floatToFixed(r, des.rbits) << des.rshift) & des.rmask) |
                              ((floatToFixed(g, des.gbits) << des.gshift) & des.gmask) |
@@ -151,8 +154,8 @@ void packFloat(float r, float g, float b, float a, PixelFormat format, const For
     }
 }
 
-void unpackFloat(float* r, float* g, float* b, float* a, PixelFormat format, const FormatDescription& des,
-                 const uint8* src) {
+inline void unpackFloatImpl(float* r, float* g, float* b, float* a, PixelFormat format,
+                            const FormatDescription& des, const uint8* src) {
     if (des.flags & PFF_NATIVEENDIAN) {
         const uint32 value = readLittleEndian(src, des.elemBytes);
         if (des.flags & PFF_LUMINANCE) {
@@ -228,6 +231,81 @@ void unpackFloat(float* r, float* g, float* b, float* a, PixelFormat format, con
         ZORV_EXCEPT(Exception::ERR_NOT_IMPLEMENTED,
                     "unpack from " + PixelUtil::getFormatName(format) + " not implemented",
                     "PixelUtil::unpackColour");
+    }
+}
+
+} // namespace
+
+void packFloat(float r, float g, float b, float a, PixelFormat format, const FormatDescription& des,
+               uint8* dest) {
+    packFloatImpl(r, g, b, a, format, des, dest);
+}
+
+void unpackFloat(float* r, float* g, float* b, float* a, PixelFormat format, const FormatDescription& des,
+                 const uint8* src) {
+    unpackFloatImpl(r, g, b, a, format, des, src);
+}
+
+namespace {
+
+/// One channel of a native-endian format with its fixed-point constants worked out once.
+struct NativeChannel {
+    uint32 mask;
+    uint32 shift;
+    uint32 max;     // 2^bits - 1
+    float scale;    // 2^bits, for packing
+    float divisor;  // 2^bits - 1, for unpacking
+
+    NativeChannel(uint32 m, uint8 s, uint8 bits)
+        : mask(m), shift(s), max((1u << bits) - 1), scale(float(1u << bits)), divisor(float((1u << bits) - 1)) {}
+
+    // Same rules as fixedToFloat / floatToFixed, without recomputing the constants per pixel.
+    float unpack(uint32 value) const { return max ? float((value & mask) >> shift) / divisor : 0.0f; }
+    uint32 pack(float value) const {
+        uint32 q;
+        if (!(value > 0.0f)) q = 0;
+        else if (value >= 1.0f) q = max;
+        else q = uint32(value * scale);
+        return (q << shift) & mask;
+    }
+};
+
+void convertNativeRow(const uint8* src, const FormatDescription& s, uint8* dst, const FormatDescription& d,
+                      size_t count) {
+    const NativeChannel sr(s.rmask, s.rshift, s.rbits), sg(s.gmask, s.gshift, s.gbits),
+        sb(s.bmask, s.bshift, s.bbits), sa(s.amask, s.ashift, s.abits);
+    const NativeChannel dr(d.rmask, d.rshift, d.rbits), dg(d.gmask, d.gshift, d.gbits),
+        db(d.bmask, d.bshift, d.bbits), da(d.amask, d.ashift, d.abits);
+    const unsigned srcBytes = s.elemBytes, dstBytes = d.elemBytes;
+    const bool luminance = (s.flags & PFF_LUMINANCE) != 0;
+    const bool alpha = (s.flags & PFF_HASALPHA) != 0;
+    for (size_t i = 0; i < count; ++i, src += srcBytes, dst += dstBytes) {
+        const uint32 value = readLittleEndian(src, srcBytes);
+        const float r = sr.unpack(value);
+        const float g = luminance ? r : sg.unpack(value);
+        const float b = luminance ? r : sb.unpack(value);
+        const float a = alpha ? sa.unpack(value) : 1.0f;
+        writeLittleEndian(dr.pack(r) | dg.pack(g) | db.pack(b) | da.pack(a), dst, dstBytes);
+    }
+}
+
+} // namespace
+
+void convertRowThroughFloat(const uint8* src, PixelFormat srcFormat, uint8* dst, PixelFormat dstFormat,
+                            size_t count) {
+    // Local copies: byte stores through dst could alias the table, which would force the
+    // compiler to reload every field for every pixel.
+    const FormatDescription srcDes = describe(srcFormat);
+    const FormatDescription dstDes = describe(dstFormat);
+    if ((srcDes.flags & dstDes.flags & PFF_NATIVEENDIAN) != 0) {
+        convertNativeRow(src, srcDes, dst, dstDes, count);
+        return;
+    }
+    const size_t srcBytes = srcDes.elemBytes, dstBytes = dstDes.elemBytes;
+    float r, g, b, a;
+    for (size_t i = 0; i < count; ++i, src += srcBytes, dst += dstBytes) {
+        unpackFloatImpl(&r, &g, &b, &a, srcFormat, srcDes, src);
+        packFloatImpl(r, g, b, a, dstFormat, dstDes, dst);
     }
 }
 

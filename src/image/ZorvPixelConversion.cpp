@@ -46,25 +46,61 @@ void shuffleRow(const uint8* src, uint8* dst, size_t count) {
     }
 }
 
-/// 4-byte to 4-byte layouts as one integer per pixel, which the compiler turns into shuffles.
+/// A 4-byte element as the little-endian integer the layouts describe.
+inline uint32 loadLittleEndian32(const uint8* p) {
+    uint32 v;
+    std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    return v;
+}
+
+inline void storeLittleEndian32(uint32 v, uint8* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    std::memcpy(p, &v, sizeof v);
+}
+
+/// Moves one pixel held as a little-endian integer from one layout to another.
+template <int SR, int SG, int SB, int SA, int DR, int DG, int DB, int DA>
+inline uint32 shuffleWord(uint32 v) {
+    uint32 out = ((v >> (8 * SR)) & 0xFFu) << (8 * DR) | ((v >> (8 * SG)) & 0xFFu) << (8 * DG) |
+                 ((v >> (8 * SB)) & 0xFFu) << (8 * DB);
+    if constexpr (DA >= 0) out |= (SA >= 0 ? (v >> (8 * (SA >= 0 ? SA : 0))) & 0xFFu : 0xFFu) << (8 * DA);
+    return out;
+}
+
+/// 4-byte to 4-byte layouts, one integer per pixel, which the compiler vectorises into shuffles.
 template <int SR, int SG, int SB, int SA, int DR, int DG, int DB, int DA>
 void shuffleRow32(const uint8* src, uint8* dst, size_t count) {
-    for (size_t i = 0; i < count; ++i, src += 4, dst += 4) {
-        const uint32 v = uint32(src[0]) | uint32(src[1]) << 8 | uint32(src[2]) << 16 | uint32(src[3]) << 24;
-        const uint32 a = SA >= 0 ? (v >> (8 * (SA >= 0 ? SA : 0))) & 0xFFu : 0xFFu;
-        const uint32 out = ((v >> (8 * SR)) & 0xFFu) << (8 * DR) | ((v >> (8 * SG)) & 0xFFu) << (8 * DG) |
-                           ((v >> (8 * SB)) & 0xFFu) << (8 * DB) | a << (8 * DA);
-        dst[0] = uint8(out);
-        dst[1] = uint8(out >> 8);
-        dst[2] = uint8(out >> 16);
-        dst[3] = uint8(out >> 24);
-    }
+    for (size_t i = 0; i < count; ++i)
+        storeLittleEndian32(shuffleWord<SR, SG, SB, SA, DR, DG, DB, DA>(loadLittleEndian32(src + 4 * i)), dst + 4 * i);
+}
+
+/**
+ * Layouts with a 3-byte side, still one integer per pixel: every pixel but the last loads or
+ * stores four bytes, the fourth belonging to the next pixel (read and ignored, or written and
+ * then overwritten by that pixel). The last pixel goes byte by byte so that nothing past the
+ * row is touched.
+ */
+template <int SBytes, int SR, int SG, int SB, int SA, int DBytes, int DR, int DG, int DB, int DA>
+void shuffleRow24(const uint8* src, uint8* dst, size_t count) {
+    if (count == 0) return;
+    for (size_t i = 0; i + 1 < count; ++i, src += SBytes, dst += DBytes)
+        storeLittleEndian32(shuffleWord<SR, SG, SB, SA, DR, DG, DB, DA>(loadLittleEndian32(src)), dst);
+    shuffleRow<SBytes, SR, SG, SB, SA, DBytes, DR, DG, DB, DA>(src, dst, 1);
 }
 
 template <int SBytes, int SR, int SG, int SB, int SA, int DBytes, int DR, int DG, int DB, int DA>
 constexpr RowConverter pickShuffle() {
-    if constexpr (SBytes == 4 && DBytes == 4 && DR >= 0 && DG >= 0 && DB >= 0 && DA >= 0)
+    constexpr bool wordSized = (SBytes == 3 || SBytes == 4) && (DBytes == 3 || DBytes == 4) && DR >= 0 &&
+                               DG >= 0 && DB >= 0;
+    if constexpr (SBytes == 4 && DBytes == 4 && wordSized)
         return &shuffleRow32<SR, SG, SB, SA, DR, DG, DB, DA>;
+    else if constexpr (wordSized)
+        return &shuffleRow24<SBytes, SR, SG, SB, SA, DBytes, DR, DG, DB, DA>;
     else
         return &shuffleRow<SBytes, SR, SG, SB, SA, DBytes, DR, DG, DB, DA>;
 }
@@ -235,14 +271,8 @@ void PixelUtil::bulkPixelConversion(const PixelBox& src, const PixelBox& dst) {
         return;
     }
 
-    const PixelDetail::FormatDescription& srcDes = PixelDetail::describe(srcFormat);
-    const PixelDetail::FormatDescription& dstDes = PixelDetail::describe(dstFormat);
-    forEachRow(src, srcBytes, dst, dstBytes, [&](const uint8* from, uint8* to, size_t n) {
-        float r, g, b, a;
-        for (size_t i = 0; i < n; ++i, from += srcBytes, to += dstBytes) {
-            PixelDetail::unpackFloat(&r, &g, &b, &a, srcFormat, srcDes, from);
-            PixelDetail::packFloat(r, g, b, a, dstFormat, dstDes, to);
-        }
+    forEachRow(src, srcBytes, dst, dstBytes, [srcFormat, dstFormat](const uint8* from, uint8* to, size_t n) {
+        PixelDetail::convertRowThroughFloat(from, srcFormat, to, dstFormat, n);
     });
 }
 

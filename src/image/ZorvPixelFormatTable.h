@@ -32,6 +32,10 @@ void packFloat(float r, float g, float b, float a, PixelFormat format, const For
 void unpackFloat(float* r, float* g, float* b, float* a, PixelFormat format, const FormatDescription& des,
                  const uint8* src);
 
+/// Converts `count` consecutive pixels with one float unpack and one pack each.
+void convertRowThroughFloat(const uint8* src, PixelFormat srcFormat, uint8* dst, PixelFormat dstFormat,
+                            size_t count);
+
 } // namespace PixelDetail
 } // namespace Zorv
 
