@@ -1,0 +1,172 @@
+/**
+ * @file ZorvSceneNode.h
+ * @brief The node of a scene graph: carries movable objects and a world bounding box.
+ */
+#ifndef ZORV_SCENENODE_H
+#define ZORV_SCENENODE_H
+
+#include "ZorvAxisAlignedBox.h"
+#include "ZorvNode.h"
+
+#include <vector>
+
+namespace Zorv {
+
+class Light;
+class RenderQueue;
+class Renderable;
+struct VisibleObjectsBoundsInfo;
+template <typename T> class HashedVector;
+typedef HashedVector<Light*> LightList;
+
+/**
+ * @brief A node of the scene graph, created and destroyed through its `SceneManager`.
+ *
+ * It keeps the movable objects attached to it (not owned), a world bounding box covering them
+ * and its child scene nodes, and offers direction and tracking operations. Objects are kept in
+ * attach order; two objects of different types may share a name and both stay attached.
+ */
+class ZORV_EXPORT SceneNode : public Node {
+public:
+    typedef std::vector<MovableObject*> ObjectMap;
+    typedef VectorIterator<ObjectMap> ObjectIterator;
+    typedef ConstVectorIterator<ObjectMap> ConstObjectIterator;
+
+    /// A node with a generated name; `creator` may be null for a node outside any scene.
+    explicit SceneNode(SceneManager* creator);
+    SceneNode(SceneManager* creator, const String& name);
+    /// Detaches every object; the children are unlinked, not destroyed.
+    ~SceneNode() override;
+
+    /// Stores the flag when it changes and passes it to every child.
+    virtual void setInSceneGraph(bool inGraph);
+
+    /**
+     * @brief Attaches an object and tells it its parent.
+     *
+     * Throws `InvalidParametersException` when the object is already attached to a node or a bone.
+     */
+    virtual void attachObject(MovableObject* obj);
+    virtual unsigned short numAttachedObjects() const { return static_cast<unsigned short>(mObjectsByName.size()); }
+    /// Throws `InvalidParametersException` for a bad index.
+    virtual MovableObject* getAttachedObject(unsigned short index);
+    /// The first attached object of that name; throws `ItemIdentityException` when there is none.
+    virtual MovableObject* getAttachedObject(const String& name);
+    /// Throws `InvalidParametersException` for a bad index.
+    virtual MovableObject* detachObject(unsigned short index);
+    /// Detaches that object when it is attached here; otherwise nothing happens.
+    virtual void detachObject(MovableObject* obj);
+    /// Detaches the first attached object of that name; throws `ItemIdentityException` when there is none.
+    virtual MovableObject* detachObject(const String& name);
+    virtual void detachAllObjects();
+
+    /// True when the node is reachable from its scene manager's root node.
+    virtual bool isInSceneGraph() const { return mIsInSceneGraph; }
+    /// Marks the node as the root of a scene graph.
+    virtual void _notifyRootNode() { mIsInSceneGraph = true; }
+
+    void _update(bool updateChildren, bool parentHasChanged) override;
+    /// Rebuilds the world box from the attached objects' world boxes and the children's boxes.
+    virtual void _updateBounds();
+    /**
+     * @brief Adds the visible objects below this node to the queue.
+     *
+     * A node whose world box the camera does not see adds nothing, and neither do its children.
+     */
+    virtual void _findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObjectsBoundsInfo* visibleBounds,
+                                     bool includeChildren = true, bool displayNodes = false,
+                                     bool onlyShadowCasters = false);
+    /// The box covering the attached objects and the child nodes, as of the last update.
+    virtual const AxisAlignedBox& _getWorldAABB() const { return mWorldAABB; }
+
+    virtual ObjectIterator getAttachedObjectIterator();
+    virtual ConstObjectIterator getAttachedObjectIterator() const;
+
+    /// The scene manager that created this node (null outside any scene).
+    SceneManager* getCreator() const { return mCreator; }
+
+    /// Destroys the child's subtree and the child itself through the creator.
+    virtual void removeAndDestroyChild(const String& name);
+    virtual void removeAndDestroyChild(unsigned short index);
+    /// Destroys every node below this one through the creator.
+    virtual void removeAndDestroyAllChildren();
+
+    virtual void showBoundingBox(bool bShow) { mShowBoundingBox = bShow; }
+    /// Keeps this node's box hidden even when the scene manager shows all boxes.
+    virtual void hideBoundingBox(bool bHide) { mHideBoundingBox = bHide; }
+    /// Queues the wire box of the world bounds (available once wire boxes exist).
+    virtual void _addBoundingBoxToQueue(RenderQueue* queue);
+    virtual bool getShowBoundingBox() const { return mShowBoundingBox; }
+
+    virtual SceneNode* createChildSceneNode(const Vector3& translate = Vector3::ZERO,
+                                            const Quaternion& rotate = Quaternion::IDENTITY);
+    virtual SceneNode* createChildSceneNode(const String& name, const Vector3& translate = Vector3::ZERO,
+                                            const Quaternion& rotate = Quaternion::IDENTITY);
+
+    /// Asks the creator for the lights within `radius` of this node; empties the list without one.
+    virtual void findLights(LightList& destList, Real radius, uint32 lightMask = 0xFFFFFFFF) const;
+
+    /// Makes `yaw` and `setDirection` turn about `fixedAxis` only, so the node never rolls.
+    virtual void setFixedYawAxis(bool useFixed, const Vector3& fixedAxis = Vector3::UNIT_Y);
+    /// Rotates about the fixed yaw axis when one is set, else about Y.
+    void yaw(const Radian& angle, TransformSpace relativeTo = SPACE_LOCAL) override;
+
+    /// Turns the node so that `localDirectionVector` points along the given direction; zero does nothing.
+    virtual void setDirection(Real x, Real y, Real z, TransformSpace relativeTo = SPACE_LOCAL,
+                              const Vector3& localDirectionVector = Vector3::NEGATIVE_UNIT_Z);
+    virtual void setDirection(const Vector3& vec, TransformSpace relativeTo = SPACE_LOCAL,
+                              const Vector3& localDirectionVector = Vector3::NEGATIVE_UNIT_Z);
+    /// Turns the node so that `localDirectionVector` points at `targetPoint`.
+    virtual void lookAt(const Vector3& targetPoint, TransformSpace relativeTo,
+                        const Vector3& localDirectionVector = Vector3::NEGATIVE_UNIT_Z);
+
+    /**
+     * @brief Makes the node face `target`'s derived position plus `offset` (world axes) every frame.
+     *
+     * The creator is told either way, so that it can keep its set of tracking nodes.
+     */
+    virtual void setAutoTracking(bool enabled, SceneNode* const target = nullptr,
+                                 const Vector3& localDirectionVector = Vector3::NEGATIVE_UNIT_Z,
+                                 const Vector3& offset = Vector3::ZERO);
+    virtual SceneNode* getAutoTrackTarget() { return mAutoTrackTarget; }
+    virtual const Vector3& getAutoTrackOffset() { return mAutoTrackOffset; }
+    virtual const Vector3& getAutoTrackLocalDirection() { return mAutoTrackLocalDirection; }
+    /// Turns towards the tracked target, if any; called by the scene manager after the graph update.
+    void _autoTrack();
+
+    /// Sets the visibility of every attached object, and of the whole subtree with `cascade`.
+    virtual void setVisible(bool visible, bool cascade = true);
+    virtual void flipVisibility(bool cascade = true);
+    virtual void setDebugDisplayEnabled(bool enabled, bool cascade = true);
+
+    /// The node's axes, scaled by the smallest half-extent of the world box (at least 1).
+    virtual Renderable* getDebugRenderable();
+    using Node::getDebugRenderable;
+
+protected:
+    void setParent(Node* parent) override;
+    /// Derives as a node does, then tells every attached object it moved.
+    void updateFromParentImpl() const override;
+    Node* createChildImpl() override;
+    Node* createChildImpl(const String& name) override;
+
+    /// Turns `q` (whose Z axis is the wanted direction) half a turn about its own Y axis.
+    static Quaternion halfTurnAboutY(const Quaternion& q);
+
+    /// Attached objects in attach order; names need not be unique across object types.
+    ObjectMap mObjectsByName;
+    AxisAlignedBox mWorldAABB;
+    bool mShowBoundingBox = false;
+    bool mHideBoundingBox = false;
+    SceneManager* mCreator;
+    bool mYawFixed = false;
+    Vector3 mYawFixedAxis = Vector3::UNIT_Y;
+    SceneNode* mAutoTrackTarget = nullptr;
+    Vector3 mAutoTrackOffset = Vector3::ZERO;
+    Vector3 mAutoTrackLocalDirection = Vector3::NEGATIVE_UNIT_Z;
+    bool mIsInSceneGraph = false;
+};
+
+} // namespace Zorv
+
+#endif
