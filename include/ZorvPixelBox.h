@@ -5,6 +5,7 @@
 #ifndef ZORV_PIXELBOX_H
 #define ZORV_PIXELBOX_H
 
+#include "ZorvColourValue.h"
 #include "ZorvPixelFormat.h"
 
 namespace Zorv {
@@ -91,6 +92,22 @@ public:
      * box does not contain `def`.
      */
     PixelBox getSubVolume(const Box& def) const;
+
+    /**
+     * @brief The colour of pixel (x, y, z), in the box's coordinates.
+     *
+     * Unpacked as by `PixelUtil::unpackColour` into a colour that starts opaque white:
+     * luminance fills red, green and blue; a format without alpha gives alpha 1.
+     * @throws InvalidParametersException when the pixel lies outside the box.
+     * @throws UnimplementedException when the format is not accessible.
+     */
+    ColourValue getColourAt(size_t x, size_t y, size_t z) const;
+    /**
+     * @brief Writes `colour` into pixel (x, y, z), in the box's coordinates.
+     * @throws InvalidParametersException when the pixel lies outside the box.
+     * @throws UnimplementedException when the format is not accessible.
+     */
+    void setColourAt(const ColourValue& colour, size_t x, size_t y, size_t z);
 
     /// Address of pixel (left, top, front), where the box's pixels begin.
     void* getTopLeftFrontPixelPtr() const;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ZorvColourValue.h"
 #include "ZorvException.h"
 #include "image/ZorvHalfFloat.h"
 #include "image/ZorvPixelFormatTable.h"
@@ -329,6 +330,14 @@ void PixelUtil::packColour(uint8 r, uint8 g, uint8 b, uint8 a, PixelFormat forma
     }
     packFloat(byteToFloat(r), byteToFloat(g), byteToFloat(b), byteToFloat(a), format, des,
               static_cast<uint8*>(dest));
+}
+
+void PixelUtil::packColour(const ColourValue& colour, PixelFormat format, void* dest) {
+    packColour(colour.r, colour.g, colour.b, colour.a, format, dest);
+}
+
+void PixelUtil::unpackColour(ColourValue* colour, PixelFormat format, const void* src) {
+    unpackColour(&colour->r, &colour->g, &colour->b, &colour->a, format, src);
 }
 
 void PixelUtil::unpackColour(float* r, float* g, float* b, float* a, PixelFormat format, const void* src) {

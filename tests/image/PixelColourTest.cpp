@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "ZorvColourValue.h"
 #include "ZorvException.h"
+#include "ZorvPixelBox.h"
 #include "ZorvPixelFormat.h"
 
 using namespace Zorv;
@@ -248,4 +250,36 @@ TEST(PixelColourTest, HalfFloatReferenceValues) {
             break;
         }
     }
+}
+
+TEST(PixelColourTest, ColourValueForms) {
+    std::vector<uint8> bytes(4);
+    PixelUtil::packColour(ColourValue(1, 0, 0, 1), PF_A8R8G8B8, bytes.data());
+    EXPECT_EQ(bytes, std::vector<uint8>({0x00, 0x00, 0xFF, 0xFF}));
+    ColourValue c(0.5f, 0.5f, 0.5f, 0.5f);
+    const uint8 la[2] = {51, 204};
+    PixelUtil::unpackColour(&c, PF_BYTE_LA, la);
+    EXPECT_EQ(c, ColourValue(0.2f, 0.2f, 0.2f, 0.8f));
+}
+
+TEST(PixelColourTest, PixelBoxColourAccessUsesBoxCoordinates) {
+    // 4 x 3 pixels of R8G8B8; the box covers columns 1..3 of rows 1..2.
+    std::vector<uint8> bytes(4 * 3 * 3, 0);
+    PixelBox box(Box(1, 1, 4, 3), PF_R8G8B8, bytes.data());
+    box.rowPitch = 4;
+    box.slicePitch = 12;
+    box.setColourAt(ColourValue(1, 0.5f, 0), 3, 2, 0);
+    EXPECT_EQ(std::vector<uint8>(bytes.end() - 3, bytes.end()), std::vector<uint8>({0x00, 0x80, 0xFF}));
+    const ColourValue back = box.getColourAt(3, 2, 0);
+    EXPECT_EQ(back, ColourValue(1, 128.0f / 255.0f, 0, 1));
+    EXPECT_EQ(box.getColourAt(1, 1, 0), ColourValue(0, 0, 0, 1));
+
+    EXPECT_THROW(box.getColourAt(0, 1, 0), InvalidParametersException);
+    EXPECT_THROW(box.getColourAt(4, 2, 0), InvalidParametersException);
+    EXPECT_THROW(box.setColourAt(ColourValue(), 1, 3, 0), InvalidParametersException);
+    EXPECT_THROW(box.getColourAt(1, 1, 1), InvalidParametersException);
+
+    std::vector<uint8> dxt(8);
+    PixelBox compressed(4, 4, 1, PF_DXT1, dxt.data());
+    EXPECT_THROW(compressed.getColourAt(0, 0, 0), UnimplementedException);
 }
