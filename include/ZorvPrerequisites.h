@@ -59,15 +59,25 @@ class DynLib;
 class DynLibManager;
 class Exception;
 class FrameListener;
+class DefaultHardwareBufferManager;
+class DefaultHardwareBufferManagerBase;
+class HardwareBuffer;
+class HardwareBufferLicensee;
 class HardwareBufferManager;
+class HardwareBufferManagerBase;
+class HardwareIndexBuffer;
+class HardwareVertexBuffer;
+class IndexData;
 class Log;
 class LogManager;
 class MovableObject;
 class MovableObjectFactory;
 class Plugin;
+class RenderOperation;
 class RenderQueueInvocationSequence;
 class RenderSystem;
 class RenderTarget;
+class RenderToVertexBuffer;
 class RenderWindow;
 class ResourceGroupManager;
 class Root;
@@ -75,12 +85,20 @@ class SceneManager;
 class SceneManagerEnumerator;
 class SceneManagerFactory;
 class StringInterface;
+class TempBlendedBufferInfo;
 class Timer;
+class VertexBufferBinding;
+class VertexData;
+class VertexDeclaration;
+class VertexElement;
 class Viewport;
 class WorkQueue;
 
 template <typename T> class SharedPtr;
 typedef SharedPtr<DataStream> DataStreamPtr;
+typedef SharedPtr<HardwareVertexBuffer> HardwareVertexBufferSharedPtr;
+typedef SharedPtr<HardwareIndexBuffer> HardwareIndexBufferSharedPtr;
+typedef SharedPtr<RenderToVertexBuffer> RenderToVertexBufferSharedPtr;
 
 } // namespace Zorv
 
