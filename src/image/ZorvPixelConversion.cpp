@@ -6,7 +6,6 @@
 
 #include "ZorvException.h"
 #include "ZorvPixelBox.h"
-#include "ZorvStringUtil.h"
 #include "image/ZorvPixelFormatTable.h"
 
 namespace Zorv {
