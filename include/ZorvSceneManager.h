@@ -7,6 +7,9 @@
 
 #include "ZorvPrerequisites.h"
 
+#include "ZorvHashedVector.h"
+#include "ZorvShadowCaster.h"
+
 namespace Zorv {
 
 /// Kinds of scene a scene manager is good at; a bit set.
@@ -60,6 +63,66 @@ public:
     // ---- nodes and cameras ------------------------------------------------------------
 
     // ---- lights and shadows -----------------------------------------------------------
+
+    /// The lights found in the current camera's frustum, in the order shadow textures go to them.
+    const LightList& _getLightsAffectingFrustum() const;
+    /// Counts changes of the lights affecting the frustum; objects compare it to cache light lists.
+    uint32 _getLightsDirtyCounter() const { return mLightsDirtyCounter; }
+    /// Tells the scene that its set of lights changed, so every object's light list is out of date.
+    void _notifyLightsDirty() { ++mLightsDirtyCounter; }
+    /**
+     * @brief Fills `destList` with the lights affecting the frustum that reach a sphere, nearest first.
+     *
+     * Only lights whose mask shares a bit with `lightMask` count; directional lights always reach.
+     * Each chosen light is told its index in the list.
+     */
+    virtual void _populateLightList(const Vector3& position, Real radius, LightList& destList,
+                                    uint32 lightMask = 0xFFFFFFFF);
+    /// As above, around the derived position of `sn`.
+    virtual void _populateLightList(const SceneNode* sn, Real radius, LightList& destList,
+                                    uint32 lightMask = 0xFFFFFFFF);
+    /**
+     * @brief Replaces the lights affecting the frustum and marks every light list out of date.
+     *
+     * The frame's own search for the lights in the camera's frustum ends here; it is also the way
+     * to hand the scene a light set chosen by other means.
+     */
+    void _setLightsAffectingFrustum(const LightList& lights);
+
+    /// Beyond this distance from the camera no shadows are drawn; 0 means no limit.
+    virtual void setShadowFarDistance(Real distance);
+    virtual Real getShadowFarDistance() const { return mDefaultShadowFarDist; }
+    virtual Real getShadowFarDistanceSquared() const { return mDefaultShadowFarDistSquared; }
+
+    /// The shadow technique in use (`SHADOWS_NONE` by default).
+    virtual void setShadowTechnique(ShadowTechnique technique) { mShadowTechnique = technique; }
+    virtual ShadowTechnique getShadowTechnique() const { return mShadowTechnique; }
+    bool isShadowTechniqueInUse() const { return mShadowTechnique != SHADOWS_NONE; }
+    bool isShadowTechniqueAdditive() const { return (mShadowTechnique & SHADOWDETAILTYPE_ADDITIVE) != 0; }
+    bool isShadowTechniqueModulative() const { return (mShadowTechnique & SHADOWDETAILTYPE_MODULATIVE) != 0; }
+    bool isShadowTechniqueIntegrated() const { return (mShadowTechnique & SHADOWDETAILTYPE_INTEGRATED) != 0; }
+    bool isShadowTechniqueStencilBased() const { return (mShadowTechnique & SHADOWDETAILTYPE_STENCIL) != 0; }
+    bool isShadowTechniqueTextureBased() const { return (mShadowTechnique & SHADOWDETAILTYPE_TEXTURE) != 0; }
+    /// How many shadow textures the lights share (the first lights of every list keep their place).
+    virtual void setShadowTextureCount(size_t count) { mShadowTextureCount = count; }
+    size_t getShadowTextureCount() const { return mShadowTextureCount; }
+
+    /// Objects whose visibility flags share no bit with this mask are not drawn.
+    virtual void setVisibilityMask(uint32 vmask) { mVisibilityMask = vmask; }
+    virtual uint32 getVisibilityMask() const { return mVisibilityMask; }
+    /// The scene's visibility mask combined with the current viewport's.
+    uint32 _getCombinedVisibilityMask() const;
+
+protected:
+    LightList mLightsAffectingFrustum;
+    uint32 mLightsDirtyCounter = 0;
+    Real mDefaultShadowFarDist = 0;
+    Real mDefaultShadowFarDistSquared = 0;
+    ShadowTechnique mShadowTechnique = SHADOWS_NONE;
+    size_t mShadowTextureCount = 1;
+    uint32 mVisibilityMask = 0xFFFFFFFF;
+
+public:
 
 protected:
     String mName;

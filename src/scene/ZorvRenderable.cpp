@@ -1,0 +1,45 @@
+#include "ZorvRenderable.h"
+
+#include "ZorvException.h"
+
+namespace Zorv {
+
+Renderable::RenderSystemData::~RenderSystemData() = default;
+Renderable::Visitor::~Visitor() = default;
+
+Renderable::Renderable() = default;
+
+Renderable::~Renderable() { delete mRenderSystemData; }
+
+Technique* Renderable::getTechnique() const {
+    // Choosing a technique is the material's job (best technique for LOD 0 and this renderable);
+    // until materials can do that there is no technique to give.
+    return nullptr;
+}
+
+bool Renderable::preRender(SceneManager*, RenderSystem*) { return true; }
+
+void Renderable::postRender(SceneManager*, RenderSystem*) {}
+
+unsigned short Renderable::getNumWorldTransforms() const { return 1; }
+
+bool Renderable::getCastsShadows() const { return false; }
+
+void Renderable::setCustomParameter(size_t index, const Vector4& value) { mCustomParameters[index] = value; }
+
+bool Renderable::hasCustomParameter(size_t index) const { return mCustomParameters.count(index) != 0; }
+
+const Vector4& Renderable::getCustomParameter(size_t index) const {
+    CustomParameterMap::const_iterator i = mCustomParameters.find(index);
+    if (i == mCustomParameters.end())
+        ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Parameter at the given index was not found.",
+                    "Renderable::getCustomParameter");
+    return i->second;
+}
+
+void Renderable::setRenderSystemData(RenderSystemData* val) const {
+    if (val != mRenderSystemData) delete mRenderSystemData;
+    mRenderSystemData = val;
+}
+
+} // namespace Zorv
