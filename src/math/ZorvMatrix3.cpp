@@ -32,19 +32,24 @@ Matrix3 Matrix3::Inverse(Real fTolerance) const {
 }
 
 void Matrix3::Orthonormalize() {
-    // Gram–Schmidt on the columns q0, q1, q2:
-    //   q0' = q0 / |q0|
-    //   q1' = (q1 − (q0'·q1) q0') / |…|
-    //   q2' = (q2 − (q0'·q2) q0' − (q1'·q2) q1') / |…|
-    Vector3 q0 = GetColumn(0);
-    q0.normalise();
-    Vector3 q1 = GetColumn(1);
-    q1 -= q0 * q0.dotProduct(q1);
-    q1.normalise();
-    Vector3 q2 = GetColumn(2);
-    q2 -= q0 * q0.dotProduct(q2) + q1 * q1.dotProduct(q2);
-    q2.normalise();
-    FromAxes(q0, q1, q2);
+    // Modified Gram–Schmidt on the columns, in double: the first column keeps its direction, each
+    // later one loses its components along the ones before. Single precision loses orthogonality
+    // in proportion to the condition number, which matters for nearly dependent columns.
+    double q[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) q[c][r] = m[r][c];
+    for (int c = 0; c < 3; ++c) {
+        for (int prev = 0; prev < c; ++prev) {
+            double dot = q[prev][0] * q[c][0] + q[prev][1] * q[c][1] + q[prev][2] * q[c][2];
+            for (int r = 0; r < 3; ++r) q[c][r] -= dot * q[prev][r];
+        }
+        double len = std::sqrt(q[c][0] * q[c][0] + q[c][1] * q[c][1] + q[c][2] * q[c][2]);
+        if (len > 1e-8) {
+            for (int r = 0; r < 3; ++r) q[c][r] /= len;
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) m[r][c] = Real(q[c][r]);
 }
 
 void Matrix3::QDUDecomposition(Matrix3& kQ, Vector3& kD, Vector3& kU) const {
@@ -153,7 +158,8 @@ void Matrix3::Tridiagonal(Real afDiag[3], Real afSubDiag[3]) {
 
     afDiag[0] = fA;
     afSubDiag[2] = 0;
-    if (std::fabs(fC) >= EPSILON) {
+    // Any non-zero corner is cleared: an absolute threshold would ignore it for small matrices.
+    if (fC != 0) {
         Real fLength = std::sqrt(fB * fB + fC * fC);
         Real fInvLength = Real(1) / fLength;
         fB *= fInvLength;
