@@ -5,11 +5,11 @@
 #ifndef ZORV_NODE_H
 #define ZORV_NODE_H
 
-#include "ZorvAny.h"
 #include "ZorvIteratorWrappers.h"
 #include "ZorvMatrix3.h"
 #include "ZorvMatrix4.h"
 #include "ZorvQuaternion.h"
+#include "ZorvUserObjectBindings.h"
 #include "ZorvVector3.h"
 
 #include <set>
@@ -184,8 +184,11 @@ public:
      */
     virtual Renderable* getDebugRenderable(Real scaling);
 
-    virtual void setUserAny(const Any& anything) { mUserAny = anything; }
-    virtual const Any& getUserAny() const { return mUserAny; }
+    /// The unnamed user value (see `getUserObjectBindings` for named ones).
+    virtual void setUserAny(const Any& anything) { mUserObjectBindings.setUserAny(anything); }
+    virtual const Any& getUserAny() const { return mUserObjectBindings.getUserAny(); }
+    UserObjectBindings& getUserObjectBindings() { return mUserObjectBindings; }
+    const UserObjectBindings& getUserObjectBindings() const { return mUserObjectBindings; }
 
     /// Queues a node for `needUpdate(true)` at the next `processQueuedUpdates` (for changes made
     /// while the graph is being updated).
@@ -233,7 +236,7 @@ protected:
     mutable bool mCachedTransformOutOfDate = true;
 
     Listener* mListener = nullptr;
-    Any mUserAny;
+    UserObjectBindings mUserObjectBindings;
 
 private:
     static uint64 msNextGeneratedNameExt;

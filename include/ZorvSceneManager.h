@@ -7,10 +7,16 @@
 
 #include "ZorvPrerequisites.h"
 
+#include <map>
+#include <set>
+
 #include "ZorvHashedVector.h"
+#include "ZorvIteratorWrappers.h"
 #include "ZorvShadowCaster.h"
 
 namespace Zorv {
+
+struct VisibleObjectsBoundsInfo;
 
 /// Kinds of scene a scene manager is good at; a bit set.
 enum SceneType {
@@ -61,6 +67,99 @@ public:
     virtual void _handleLodEvents();
 
     // ---- nodes and cameras ------------------------------------------------------------
+
+    typedef std::map<String, Camera*> CameraList;
+    typedef MapIterator<CameraList> CameraIterator;
+    typedef std::map<String, SceneNode*> SceneNodeList;
+
+    /**
+     * @brief Creates a camera owned by this scene manager.
+     * @throws ItemIdentityException when a camera of that name exists.
+     */
+    virtual Camera* createCamera(const String& name);
+    /// @throws ItemIdentityException when there is no camera of that name.
+    virtual Camera* getCamera(const String& name) const;
+    virtual bool hasCamera(const String& name) const;
+    /// Deletes the camera; an absent one is ignored.
+    virtual void destroyCamera(Camera* cam);
+    virtual void destroyCamera(const String& name);
+    virtual void destroyAllCameras();
+    CameraIterator getCameraIterator() { return CameraIterator(mSceneGraph.cameras.begin(), mSceneGraph.cameras.end()); }
+
+    /// Creates a scene node with a generated name, not yet attached to the graph.
+    virtual SceneNode* createSceneNode();
+    /// @throws ItemIdentityException when a node of that name exists.
+    virtual SceneNode* createSceneNode(const String& name);
+    /**
+     * @brief Deletes the node after unlinking it from its parent; its children become parentless.
+     *
+     * Nodes and cameras tracking it stop tracking. @throws ItemIdentityException when there is
+     * no node of that name.
+     */
+    virtual void destroySceneNode(const String& name);
+    virtual void destroySceneNode(SceneNode* sn);
+    /// The root of the scene graph, "Zorv/SceneRoot", created on first request.
+    virtual SceneNode* getRootSceneNode();
+    /// @throws ItemIdentityException when there is no node of that name.
+    virtual SceneNode* getSceneNode(const String& name) const;
+    virtual bool hasSceneNode(const String& name) const;
+
+    /// Called by a scene node that starts or stops tracking another node.
+    virtual void _notifyAutotrackingSceneNode(SceneNode* node, bool autoTrack);
+
+    /// Shows the bounding boxes of every scene node (unless a node hides its own).
+    virtual void showBoundingBoxes(bool bShow) { mShowBoundingBoxes = bShow; }
+    virtual bool getShowBoundingBoxes() const { return mShowBoundingBoxes; }
+    /// Draws every scene node's axes.
+    virtual void setDisplaySceneNodes(bool display) { mDisplayNodes = display; }
+    virtual bool getDisplaySceneNodes() const { return mDisplayNodes; }
+
+    /// Runs the queued node updates, then updates the graph from the root.
+    virtual void _updateSceneGraph(Camera* cam);
+    /// Walks the graph from the root and queues what `cam` sees.
+    virtual void _findVisibleObjects(Camera* cam, VisibleObjectsBoundsInfo* visibleBounds, bool onlyShadowCasters);
+    /**
+     * @brief Renders the scene from `camera` into `vp`; called through `Camera::_renderScene`.
+     *
+     * For now this updates the graph and the tracking nodes and cameras, and fills the render
+     * queue with what the camera sees; drawing the queue comes with the render system.
+     */
+    virtual void _renderScene(Camera* camera, Viewport* vp, bool includeOverlays);
+    /// The queue filled by the visibility search, created on first use.
+    virtual RenderQueue* getRenderQueue();
+    /// What `cam` saw in its last visibility search (reset for a camera this scene does not know).
+    const VisibleObjectsBoundsInfo& getVisibleObjectsBoundsInfo(const Camera* cam) const;
+
+protected:
+    virtual SceneNode* createSceneNodeImpl();
+    virtual SceneNode* createSceneNodeImpl(const String& name);
+    virtual void initRenderQueue();
+    /// Empties the render queue before a visibility search.
+    virtual void prepareRenderQueue();
+    /// The scene node part of `clearScene`: every node but the root is deleted, the root is emptied.
+    void clearSceneNodes();
+
+    /// Owns the cameras, scene nodes and render queue; deletes them with the scene manager.
+    struct ZORV_EXPORT SceneGraphStore {
+        SceneGraphStore() = default;
+        ~SceneGraphStore();
+        SceneGraphStore(const SceneGraphStore&) = delete;
+        SceneGraphStore& operator=(const SceneGraphStore&) = delete;
+
+        CameraList cameras;
+        SceneNodeList sceneNodes;
+        SceneNode* rootNode = nullptr;
+        std::set<SceneNode*> autoTrackingSceneNodes;
+        RenderQueue* renderQueue = nullptr;
+        std::map<const Camera*, VisibleObjectsBoundsInfo*> cameraVisibleBounds;
+    };
+    SceneGraphStore mSceneGraph;
+    Camera* mCameraInProgress = nullptr;
+    Viewport* mCurrentViewport = nullptr;
+    bool mShowBoundingBoxes = false;
+    bool mDisplayNodes = false;
+
+public:
 
     // ---- lights and shadows -----------------------------------------------------------
 

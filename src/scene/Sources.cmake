@@ -1,13 +1,20 @@
 list(APPEND ZORV_CORE_SOURCES
     scene/ZorvAnimable.cpp
+    scene/ZorvCamera.cpp
+    scene/ZorvFrustum.cpp
     scene/ZorvHashedVector.cpp
     scene/ZorvLight.cpp
     scene/ZorvMovableObject.cpp
+    scene/ZorvNode.cpp
     scene/ZorvRenderable.cpp
+    scene/ZorvRenderQueue.cpp
     scene/ZorvRenderQueueInvocation.cpp
     scene/ZorvSceneManager.cpp
     scene/ZorvSceneManagerEnumerator.cpp
     scene/ZorvSceneManagerLights.cpp
+    scene/ZorvSceneManagerNodes.cpp
+    scene/ZorvSceneNode.cpp
     scene/ZorvShadowCaster.cpp
     scene/ZorvUserObjectBindings.cpp
+    scene/ZorvVisibleObjectsBoundsInfo.cpp
 )
