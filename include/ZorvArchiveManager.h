@@ -28,7 +28,7 @@ public:
 
     ArchiveManager();
     /// Unloads and destroys every archive; never throws.
-    virtual ~ArchiveManager();
+    ~ArchiveManager();
 
     /**
      * @brief The loaded archive of that name, or a new one made by the factory of `archiveType`

@@ -105,7 +105,7 @@ public:
 
     ResourceGroupManager();
     /// Deletes the groups; never throws and never touches an archive.
-    virtual ~ResourceGroupManager();
+    ~ResourceGroupManager();
 
     /// Throws `ItemIdentityException` when the group exists.
     void createResourceGroup(const String& name, bool inGlobalPool = true);

@@ -24,8 +24,15 @@ struct ZipDirectoryHandle {
 
 namespace {
 const size_t FOLDER_MARK = 0xFFFFFFFF;
-// zziplib takes O_APPEND as its "compare names without case" flag for directory look-ups.
-const int ZIP_NOCASE = ZZIP_CASEINSENSITIVE;
+// zziplib's entry open reads the new-style flag, its directory look-up the old one (O_APPEND).
+const int ZIP_NOCASE = ZZIP_CASELESS | ZZIP_CASEINSENSITIVE;
+
+/// Zip entry names always separate folders with "/".
+String zipPattern(const String& pattern) {
+    String p = pattern;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
 } // namespace
 
 ZipArchive::ZipArchive(const String& name, const String& archType) : Archive(name, archType) {}
@@ -102,7 +109,7 @@ DataStreamPtr ZipArchive::open(const String& filename, bool) const {
         return DataStreamPtr();
     }
     ZZIP_DIR* dir = mZzipDir->dir;
-    ZZIP_FILE* zzipFile = zzip_file_open(dir, filename.c_str(), ZZIP_ONLYZIP | ZIP_NOCASE);
+    ZZIP_FILE* zzipFile = zzip_file_open(dir, filename.c_str(), ZIP_NOCASE);
     if (!zzipFile) {
         const int zerr = zzip_error(dir);
         resourcesLog(mName + " - Unable to open file " + filename + ", error was '" +
@@ -138,9 +145,10 @@ FileInfoListPtr ZipArchive::listFileInfo(bool recursive, bool dirs) {
     return ret;
 }
 
-StringVectorPtr ZipArchive::find(const String& pattern, bool recursive, bool dirs) {
+StringVectorPtr ZipArchive::find(const String& rawPattern, bool recursive, bool dirs) {
     StringVectorPtr ret(new StringVector());
-    const bool fullMatch = pattern.find('/') != String::npos || pattern.find('\\') != String::npos;
+    const String pattern = zipPattern(rawPattern);
+    const bool fullMatch = pattern.find('/') != String::npos;
     for (const FileInfo& fi : mFileList) {
         if (dirs != (fi.compressedSize == FOLDER_MARK)) continue;
         if (fullMatch) {
@@ -152,9 +160,10 @@ StringVectorPtr ZipArchive::find(const String& pattern, bool recursive, bool dir
     return ret;
 }
 
-FileInfoListPtr ZipArchive::findFileInfo(const String& pattern, bool recursive, bool dirs) {
+FileInfoListPtr ZipArchive::findFileInfo(const String& rawPattern, bool recursive, bool dirs) {
     FileInfoListPtr ret(new FileInfoList());
-    const bool fullMatch = pattern.find('/') != String::npos || pattern.find('\\') != String::npos;
+    const String pattern = zipPattern(rawPattern);
+    const bool fullMatch = pattern.find('/') != String::npos;
     for (const FileInfo& fi : mFileList) {
         if (dirs != (fi.compressedSize == FOLDER_MARK)) continue;
         if (fullMatch) {
