@@ -1,5 +1,17 @@
 list(APPEND ZORV_CORE_SOURCES
+    render/ZorvHardwareBuffer.cpp
+    render/ZorvHardwareVertexBuffer.cpp
+    render/ZorvHardwareIndexBuffer.cpp
     render/ZorvHardwareBufferManager.cpp
+    render/ZorvTempBlendedBufferInfo.cpp
+    render/ZorvDefaultHardwareBufferManager.cpp
+    render/ZorvVertexElement.cpp
+    render/ZorvVertexDeclaration.cpp
+    render/ZorvVertexBufferBinding.cpp
+    render/ZorvVertexData.cpp
+    render/ZorvVertexDataShadowVolume.cpp
+    render/ZorvIndexData.cpp
+    render/ZorvVertexCacheProfiler.cpp
     render/ZorvRenderSystem.cpp
     render/ZorvRenderSystemCapabilities.cpp
     render/ZorvRenderSystemCapabilitiesManager.cpp

@@ -1,0 +1,50 @@
+/**
+ * @file ZorvRenderToVertexBuffer.h
+ * @brief A vertex buffer that the device fills by rendering into it.
+ */
+#ifndef ZORV_RENDERTOVERTEXBUFFER_H
+#define ZORV_RENDERTOVERTEXBUFFER_H
+
+#include "ZorvPrerequisites.h"
+#include "ZorvRenderOperation.h"
+#include "ZorvSharedPtr.h"
+
+namespace Zorv {
+
+/**
+ * @brief Geometry produced on the device: a render system's buffer manager makes the concrete kind.
+ */
+class ZORV_EXPORT RenderToVertexBuffer {
+public:
+    RenderToVertexBuffer() = default;
+    virtual ~RenderToVertexBuffer() = default;
+    RenderToVertexBuffer(const RenderToVertexBuffer&) = delete;
+    RenderToVertexBuffer& operator=(const RenderToVertexBuffer&) = delete;
+
+    /// The draw that renders the produced geometry.
+    virtual void getRenderOperation(RenderOperation& op) = 0;
+    /// Produces the geometry for this frame.
+    virtual void update(SceneManager* sceneMgr) = 0;
+    /// Asks for the buffer to be refilled from scratch at the next update.
+    virtual void reset() { mResetRequested = true; }
+
+    RenderOperation::OperationType getOperationType() const { return mOperationType; }
+    void setOperationType(RenderOperation::OperationType operationType) { mOperationType = operationType; }
+    bool getResetsEveryUpdate() const { return mResetsEveryUpdate; }
+    void setResetsEveryUpdate(bool resetsEveryUpdate) { mResetsEveryUpdate = resetsEveryUpdate; }
+    Renderable* getSourceRenderable() const { return mSourceRenderable; }
+    void setSourceRenderable(Renderable* source) { mSourceRenderable = source; }
+    unsigned int getMaxVertexCount() const { return mMaxVertexCount; }
+    void setMaxVertexCount(unsigned int maxVertexCount) { mMaxVertexCount = maxVertexCount; }
+
+protected:
+    RenderOperation::OperationType mOperationType = RenderOperation::OP_TRIANGLE_LIST;
+    bool mResetsEveryUpdate = false;
+    bool mResetRequested = true;
+    Renderable* mSourceRenderable = nullptr;
+    unsigned int mMaxVertexCount = 1000;
+};
+
+} // namespace Zorv
+
+#endif
