@@ -81,7 +81,7 @@ public:
 
 protected:
     /// Scratch block of the generic line readers (127 bytes of data and a terminator).
-    static const size_t STREAM_TEMP_SIZE = 128;
+    static constexpr size_t STREAM_TEMP_SIZE = 128;
 
     String mName;
     size_t mSize = 0;

@@ -78,6 +78,8 @@ protected:
  * A compressed entry cannot seek backwards cheaply, while the line readers read ahead and skip back;
  * the stream therefore remembers at least the last 256 bytes it delivered, and short backward skips
  * are served from them without touching the entry. Longer backward skips re-read the entry.
+ * Small reads are served from a read-ahead block, so that line reading does not call the
+ * decompressor for every few bytes.
  */
 class ZORV_EXPORT ZipDataStream : public DataStream {
 public:
@@ -98,15 +100,23 @@ public:
     void _setDirectoryHandle(const ZipDirectoryHandlePtr& handle);
 
     /// Bytes of delivered data always kept for backward skips.
-    static const size_t LOOK_BEHIND_SIZE = 256;
+    static constexpr size_t LOOK_BEHIND_SIZE = 256;
+    /// Reads smaller than this are served from a block of this size read ahead.
+    static constexpr size_t READ_AHEAD_SIZE = 16384;
 
 private:
     /// Seeks the entry to an absolute position, emptying the cache; positions past the end stop there.
     void seekEntry(size_t target);
+    /// Keeps the last delivered bytes and reads the next block behind them.
+    void refill();
+    /// Remembers the last delivered bytes after a read straight into the caller's buffer.
+    void keepDelivered(const uchar* data, size_t count);
+    [[noreturn]] void throwReadError() const;
 
     ZZIP_FILE* mZzipFile;
     ZipDirectoryHandlePtr mDirHandle;
-    uchar mCache[LOOK_BEHIND_SIZE];
+    /// Bytes [entry position - valid, entry position) of the entry; the logical position is at mCachePos.
+    uchar* mCache = nullptr;
     size_t mCacheValid = 0;
     size_t mCachePos = 0;
 };

@@ -71,6 +71,20 @@ bool readFolder(const String& folder, bool needSizes, std::vector<DirEntry>& out
     return true;
 }
 
+/// Whether a relative name has only plain segments (no "", "." or ".."), so it cannot leave the folder.
+bool isPlainRelative(const String& name) {
+    if (name.empty() || PathUtil::isAbsoluteName(name)) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == String::npos) end = name.size();
+        const size_t len = end - start;
+        if (len == 0 || (name[start] == '.' && (len == 1 || (len == 2 && name[start + 1] == '.')))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool isHidden(const String& name) { return !name.empty() && name[0] == '.'; }
 
 String parentOf(const String& path) {
@@ -98,6 +112,11 @@ bool FileSystemArchive::resolvePath(const String& filename, String& outPath) con
     if (filename.find('\0') != String::npos) return false;
     if (mName.empty()) {
         outPath = filename;
+        return true;
+    }
+    if (isPlainRelative(filename)) {
+        // The common case needs no normalising: plain segments stay below the folder.
+        outPath = mName + "/" + filename;
         return true;
     }
     const String joined = PathUtil::isAbsoluteName(filename) ? filename : mName + "/" + filename;

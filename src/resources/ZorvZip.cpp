@@ -203,39 +203,70 @@ ZipDataStream::~ZipDataStream() { close(); }
 
 void ZipDataStream::_setDirectoryHandle(const ZipDirectoryHandlePtr& handle) { mDirHandle = handle; }
 
-size_t ZipDataStream::read(void* buf, size_t count) {
-    if (!mZzipFile || count == 0) return 0;
-    uchar* out = static_cast<uchar*>(buf);
-    size_t served = 0;
-    const size_t pending = mCacheValid - mCachePos;
-    if (pending > 0) {
-        served = std::min(count, pending);
-        std::memcpy(out, mCache + mCachePos, served);
-        mCachePos += served;
-        if (served == count) return count;
-    }
-    const zzip_ssize_t r = zzip_file_read(mZzipFile, out + served, count - served);
-    if (r < 0) {
-        ZZIP_DIR* dir = zzip_dirhandle(mZzipFile);
-        const String msg = dir ? zzip_strerror_of(dir) : "unknown error";
-        ZORV_EXCEPT(Exception::ERR_INTERNAL, mName + " - error from zziplib: " + msg, "ZipDataStream::read");
-    }
-    const size_t fresh = static_cast<size_t>(r);
-    // Remember what was just delivered (the cache was used up before reading on).
+namespace {
+const size_t CACHE_CAPACITY = ZipDataStream::LOOK_BEHIND_SIZE + ZipDataStream::READ_AHEAD_SIZE;
+}
+
+void ZipDataStream::throwReadError() const {
+    ZZIP_DIR* dir = zzip_dirhandle(mZzipFile);
+    const String msg = dir ? zzip_strerror_of(dir) : "unknown error";
+    ZORV_EXCEPT(Exception::ERR_INTERNAL, mName + " - error from zziplib: " + msg, "ZipDataStream::read");
+}
+
+void ZipDataStream::refill() {
+    if (!mCache) mCache = new uchar[CACHE_CAPACITY];
+    // Everything in the cache has been delivered: keep its tail for backward skips.
+    const size_t keep = std::min(mCacheValid, LOOK_BEHIND_SIZE);
+    std::memmove(mCache, mCache + mCacheValid - keep, keep);
+    mCacheValid = mCachePos = keep;
+    const zzip_ssize_t r = zzip_file_read(mZzipFile, mCache + keep, CACHE_CAPACITY - keep);
+    if (r < 0) throwReadError();
+    mCacheValid += static_cast<size_t>(r);
+}
+
+void ZipDataStream::keepDelivered(const uchar* data, size_t fresh) {
+    if (!mCache) mCache = new uchar[CACHE_CAPACITY];
     if (fresh >= LOOK_BEHIND_SIZE) {
-        std::memcpy(mCache, out + served + fresh - LOOK_BEHIND_SIZE, LOOK_BEHIND_SIZE);
+        std::memcpy(mCache, data + fresh - LOOK_BEHIND_SIZE, LOOK_BEHIND_SIZE);
         mCacheValid = LOOK_BEHIND_SIZE;
-    } else if (mCacheValid + fresh <= LOOK_BEHIND_SIZE) {
-        std::memcpy(mCache + mCacheValid, out + served, fresh);
+    } else if (mCacheValid + fresh <= CACHE_CAPACITY) {
+        std::memcpy(mCache + mCacheValid, data, fresh);
         mCacheValid += fresh;
     } else {
         const size_t keep = LOOK_BEHIND_SIZE - fresh;
         std::memmove(mCache, mCache + mCacheValid - keep, keep);
-        std::memcpy(mCache + keep, out + served, fresh);
+        std::memcpy(mCache + keep, data, fresh);
         mCacheValid = LOOK_BEHIND_SIZE;
     }
     mCachePos = mCacheValid;
-    return served + fresh;
+}
+
+size_t ZipDataStream::read(void* buf, size_t count) {
+    if (!mZzipFile || count == 0) return 0;
+    uchar* out = static_cast<uchar*>(buf);
+    size_t served = 0;
+    while (served < count) {
+        const size_t pending = mCacheValid - mCachePos;
+        if (pending > 0) {
+            const size_t n = std::min(count - served, pending);
+            std::memcpy(out + served, mCache + mCachePos, n);
+            mCachePos += n;
+            served += n;
+            continue;
+        }
+        const size_t wanted = count - served;
+        if (wanted >= READ_AHEAD_SIZE) {
+            // Large reads go straight into the caller's buffer.
+            const zzip_ssize_t r = zzip_file_read(mZzipFile, out + served, wanted);
+            if (r < 0) throwReadError();
+            keepDelivered(out + served, static_cast<size_t>(r));
+            served += static_cast<size_t>(r);
+            break;
+        }
+        refill();
+        if (mCacheValid == mCachePos) break; // the end of the entry
+    }
+    return served;
 }
 
 void ZipDataStream::skip(long count) {
@@ -285,6 +316,8 @@ bool ZipDataStream::eof() const {
 
 void ZipDataStream::close() {
     mCacheValid = mCachePos = 0;
+    delete[] mCache;
+    mCache = nullptr;
     if (mZzipFile) {
         zzip_file_close(mZzipFile);
         mZzipFile = nullptr;
