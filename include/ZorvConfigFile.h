@@ -46,6 +46,14 @@ public:
      * @throws FileNotFoundException when the file cannot be opened for reading
      */
     void load(const String& filename, const String& separators = "\t:=", bool trimWhitespace = true);
+    /**
+     * @brief Replaces the contents with those of a file found in a resource group
+     * (through `ResourceGroupManager::openResource`).
+     * @throws FileNotFoundException when no group has the file
+     */
+    void load(const String& filename, const String& resourceGroup, const String& separators, bool trimWhitespace);
+    /// Replaces the contents with the lines of a stream, read with its trimming line reader.
+    void load(const DataStreamPtr& stream, const String& separators = "\t:=", bool trimWhitespace = true);
 
     /// The first value of `key` in `section`, or `defaultValue` when either is missing.
     String getSetting(const String& key, const String& section = StringUtil::BLANK,

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ZorvDataStream.h"
 #include "ZorvException.h"
+#include "ZorvResourceGroupManager.h"
 
 namespace Zorv {
 
@@ -21,6 +23,20 @@ public:
 
 private:
     std::istream& mIn;
+};
+
+/// Lines of a data stream, through its own trimming line reader.
+class StreamLineSource : public ConfigFile::LineSource {
+public:
+    explicit StreamLineSource(DataStream& stream) : mStream(stream) {}
+    bool nextLine(String& line) override {
+        if (mStream.eof()) return false;
+        line = mStream.getLine(true);
+        return true;
+    }
+
+private:
+    DataStream& mStream;
 };
 
 } // namespace
@@ -42,6 +58,20 @@ void ConfigFile::load(const String& filename, const String& separators, bool tri
     if (!in.is_open())
         ZORV_EXCEPT(Exception::ERR_FILE_NOT_FOUND, "'" + filename + "' file not found!", "ConfigFile::load");
     FileLineSource source(in);
+    parse(source, separators, trimWhitespace);
+}
+
+void ConfigFile::load(const String& filename, const String& resourceGroup, const String& separators,
+                      bool trimWhitespace) {
+    DataStreamPtr stream = ResourceGroupManager::getSingleton().openResource(filename, resourceGroup);
+    // An archive that lists the file but cannot open it gives a null stream.
+    if (!stream)
+        ZORV_EXCEPT(Exception::ERR_FILE_NOT_FOUND, "'" + filename + "' file not found!", "ConfigFile::load");
+    load(stream, separators, trimWhitespace);
+}
+
+void ConfigFile::load(const DataStreamPtr& stream, const String& separators, bool trimWhitespace) {
+    StreamLineSource source(*stream);
     parse(source, separators, trimWhitespace);
 }
 
