@@ -9,7 +9,6 @@
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
 #include "ZorvRenderToVertexBuffer.h"
-#include "ZorvSingleton.h"
 
 #include <map>
 #include <set>
@@ -194,8 +193,11 @@ protected:
 /**
  * @brief The process-wide buffer manager: forwards every operation to the implementation the
  * render system supplies (which it does not own).
+ *
+ * One instance at a time; it registers itself once fully built (a registering base class would
+ * have to downcast a half-built polymorphic object).
  */
-class ZORV_EXPORT HardwareBufferManager : public HardwareBufferManagerBase, public Singleton<HardwareBufferManager> {
+class ZORV_EXPORT HardwareBufferManager : public HardwareBufferManagerBase {
 public:
     explicit HardwareBufferManager(HardwareBufferManagerBase* imp);
     ~HardwareBufferManager() override;
@@ -233,14 +235,15 @@ public:
     /// The implementation every operation goes to.
     HardwareBufferManagerBase* _getImpl() const { return mImpl; }
 
+    /// The instance; it must exist.
     static HardwareBufferManager& getSingleton();
+    /// The instance, or null when none exists.
     static HardwareBufferManager* getSingletonPtr();
 
 protected:
     HardwareBufferManagerBase* mImpl;
+    static HardwareBufferManager* msSingleton;
 };
-
-template <> HardwareBufferManager* Singleton<HardwareBufferManager>::msSingleton;
 
 } // namespace Zorv
 

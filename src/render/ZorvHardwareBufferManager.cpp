@@ -1,5 +1,6 @@
 #include "ZorvHardwareBufferManager.h"
 
+#include <cassert>
 #include <utility>
 
 #include "ZorvLogManager.h"
@@ -200,12 +201,22 @@ void HardwareBufferManagerBase::_notifyIndexBufferDestroyed(HardwareIndexBuffer*
 
 // HardwareBufferManager: every operation goes to the implementation.
 
-template <> HardwareBufferManager* Singleton<HardwareBufferManager>::msSingleton = nullptr;
-HardwareBufferManager& HardwareBufferManager::getSingleton() { return Singleton<HardwareBufferManager>::getSingleton(); }
+HardwareBufferManager* HardwareBufferManager::msSingleton = nullptr;
+
+HardwareBufferManager& HardwareBufferManager::getSingleton() {
+    assert(msSingleton);
+    return *msSingleton;
+}
 HardwareBufferManager* HardwareBufferManager::getSingletonPtr() { return msSingleton; }
 
-HardwareBufferManager::HardwareBufferManager(HardwareBufferManagerBase* imp) : mImpl(imp) {}
-HardwareBufferManager::~HardwareBufferManager() = default;
+HardwareBufferManager::HardwareBufferManager(HardwareBufferManagerBase* imp) : mImpl(imp) {
+    assert(!msSingleton && "a second HardwareBufferManager was created");
+    msSingleton = this;
+}
+
+HardwareBufferManager::~HardwareBufferManager() {
+    if (msSingleton == this) msSingleton = nullptr;
+}
 
 HardwareVertexBufferSharedPtr HardwareBufferManager::createVertexBuffer(size_t vertexSize, size_t numVerts,
                                                                         HardwareBuffer::Usage usage,

@@ -20,6 +20,8 @@ public:
 
 class BufferManagerTest : public testing::Test {
 protected:
+    // Declared first: licences still open at the end are ended when the manager goes.
+    RecordingLicensee licensee;
     DefaultHardwareBufferManagerBase mgr;
     HardwareVertexBufferSharedPtr source = mgr.createVertexBuffer(12, 4, HardwareBuffer::USAGE_STATIC);
 };
@@ -27,7 +29,6 @@ protected:
 } // namespace
 
 TEST_F(BufferManagerTest, UntouchedAutomaticCopyIsTakenBackOnTheFifthFrameAndReused) {
-    RecordingLicensee licensee;
     HardwareVertexBufferSharedPtr copy =
         mgr.allocateVertexBufferCopy(source, HardwareBufferManagerBase::LICENSE_AUTOMATIC_RELEASE, &licensee);
     EXPECT_EQ(copy->getNumVertices(), 4u);
@@ -82,7 +83,6 @@ TEST_F(BufferManagerTest, TouchRenewsManualLastsAndReleaseEndsAtOnce) {
 }
 
 TEST_F(BufferManagerTest, DestroyingTheSourceEndsItsLicencesAndDropsItsCopies) {
-    RecordingLicensee licensee;
     HardwareVertexBufferSharedPtr copy =
         mgr.allocateVertexBufferCopy(source, HardwareBufferManagerBase::LICENSE_MANUAL_RELEASE, &licensee);
     HardwareVertexBufferSharedPtr spare = mgr.createVertexBuffer(12, 4, HardwareBuffer::USAGE_STATIC);

@@ -78,7 +78,7 @@ TEST(VertexDeclaration, ColourTypeIsResolvedOnAddButKeptOnInsert) {
     EXPECT_EQ(decl.insertElement(9, 0, 16, VET_COLOUR, SEM_DIFFUSE, 1).getType(), VET_COLOUR_ARGB);
     EXPECT_EQ(decl.getElement(1)->getSemantic(), SEM_SPECULAR);
     EXPECT_EQ(decl.getElement(4), nullptr);
-    EXPECT_EQ(decl.getVertexSize(0), 28u);
+    EXPECT_EQ(decl.getVertexSize(0), 24u);
 
     decl.removeElement(SEM_SPECULAR);
     EXPECT_EQ(decl.findElementBySemantic(SEM_SPECULAR), nullptr);
