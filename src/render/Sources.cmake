@@ -12,9 +12,14 @@ list(APPEND ZORV_CORE_SOURCES
     render/ZorvVertexDataShadowVolume.cpp
     render/ZorvIndexData.cpp
     render/ZorvVertexCacheProfiler.cpp
+    render/ZorvHardwareOcclusionQuery.cpp
     render/ZorvRenderSystem.cpp
+    render/ZorvRenderSystemDefaults.cpp
     render/ZorvRenderSystemCapabilities.cpp
     render/ZorvRenderSystemCapabilitiesManager.cpp
     render/ZorvRenderSystemCapabilitiesSerializer.cpp
     render/ZorvRenderTarget.cpp
+    render/ZorvRenderTexture.cpp
+    render/ZorvRenderWindow.cpp
+    render/ZorvViewport.cpp
 )

@@ -1,0 +1,7 @@
+#include "ZorvHardwareOcclusionQuery.h"
+
+namespace Zorv {
+
+HardwareOcclusionQuery::~HardwareOcclusionQuery() = default;
+
+} // namespace Zorv
