@@ -34,48 +34,67 @@ IndexData* IndexData::clone(bool copyData, HardwareBufferManagerBase* mgr) const
 }
 
 namespace {
-// Every directed edge of every triangle, sorted by edge and then by triangle, so that the triangles
-// owning an edge form one ascending run found by binary search.
-struct EdgeIndex {
-    std::vector<uint64> keys;
-    std::vector<uint32> triangles;
-    /// Per run (at its first slot): how many of its leading triangles are known to be used.
-    std::vector<uint32> skipped;
-
-    static uint64 key(uint32 from, uint32 to) { return (uint64(from) << 32) | to; }
-
+// Every directed edge of every triangle, bucketed by its first vertex; within a bucket the edges
+// are sorted by second vertex and then by triangle, so the triangles owning one edge form an
+// ascending run. Buckets hold a handful of edges on real meshes, so a lookup costs a few steps.
+class EdgeIndex {
+public:
     explicit EdgeIndex(const std::vector<uint32>& idx) {
         const size_t numTris = idx.size() / 3;
-        std::vector<std::pair<uint64, uint32>> edges;
-        edges.reserve(numTris * 3);
-        for (size_t t = 0; t < numTris; ++t) {
-            const uint32 a = idx[t * 3], b = idx[t * 3 + 1], c = idx[t * 3 + 2];
-            edges.emplace_back(key(a, b), uint32(t));
-            edges.emplace_back(key(b, c), uint32(t));
-            edges.emplace_back(key(c, a), uint32(t));
+        uint32 maxIndex = 0;
+        for (uint32 v : idx) maxIndex = std::max(maxIndex, v);
+        // Sparse 32-bit indices would make a bucket per possible value wasteful: number the used ones.
+        if (size_t(maxIndex) > 2 * idx.size() + 1024) {
+            mRemap = idx;
+            std::sort(mRemap.begin(), mRemap.end());
+            mRemap.erase(std::unique(mRemap.begin(), mRemap.end()), mRemap.end());
         }
-        std::sort(edges.begin(), edges.end());
-        keys.reserve(edges.size());
-        triangles.reserve(edges.size());
-        for (const auto& e : edges) {
-            keys.push_back(e.first);
-            triangles.push_back(e.second);
-        }
-        skipped.assign(edges.size(), 0);
+        const size_t numBuckets = mRemap.empty() ? size_t(maxIndex) + 1 : mRemap.size();
+        mOffsets.assign(numBuckets + 1, 0);
+        for (size_t t = 0; t < numTris; ++t)
+            for (size_t k = 0; k < 3; ++k) ++mOffsets[bucketOf(idx[t * 3 + k]) + 1];
+        for (size_t b = 0; b < numBuckets; ++b) mOffsets[b + 1] += mOffsets[b];
+        mEdges.resize(numTris * 3);
+        std::vector<uint32> fill(mOffsets.begin(), mOffsets.end() - 1);
+        for (size_t t = 0; t < numTris; ++t)
+            for (size_t k = 0; k < 3; ++k) {
+                const uint32 from = idx[t * 3 + k], to = idx[t * 3 + (k + 1) % 3];
+                mEdges[fill[bucketOf(from)]++] = (uint64(to) << 32) | uint32(t);
+            }
+        for (size_t b = 0; b < numBuckets; ++b)
+            std::sort(mEdges.begin() + long(mOffsets[b]), mEdges.begin() + long(mOffsets[b + 1]));
+        mSkipped.assign(mEdges.size(), 0);
     }
 
     /// The first unused triangle owning the directed edge, or `none`.
     uint32 firstUnused(uint32 from, uint32 to, const std::vector<bool>& used, uint32 none) {
-        const uint64 k = key(from, to);
-        const size_t begin = size_t(std::lower_bound(keys.begin(), keys.end(), k) - keys.begin());
-        if (begin == keys.size() || keys[begin] != k) return none;
+        const size_t bucket = bucketOf(from);
+        if (bucket + 1 >= mOffsets.size()) return none;
+        const auto first = mEdges.begin() + long(mOffsets[bucket]), last = mEdges.begin() + long(mOffsets[bucket + 1]);
+        const size_t run = size_t(std::lower_bound(first, last, uint64(to) << 32) - mEdges.begin());
+        const size_t end = mOffsets[bucket + 1];
+        if (run == end || uint32(mEdges[run] >> 32) != to) return none;
         // Used triangles never become unused again, so the count of used leading entries of a run
         // only grows: each entry is stepped over at most once.
-        size_t i = begin + skipped[begin];
-        while (i < keys.size() && keys[i] == k && used[triangles[i]]) ++i;
-        skipped[begin] = uint32(i - begin);
-        return (i < keys.size() && keys[i] == k) ? triangles[i] : none;
+        size_t i = run + mSkipped[run];
+        while (i < end && uint32(mEdges[i] >> 32) == to && used[uint32(mEdges[i])]) ++i;
+        mSkipped[run] = uint32(i - run);
+        return (i < end && uint32(mEdges[i] >> 32) == to) ? uint32(mEdges[i]) : none;
     }
+
+private:
+    size_t bucketOf(uint32 v) const {
+        if (mRemap.empty()) return v;
+        const auto it = std::lower_bound(mRemap.begin(), mRemap.end(), v);
+        return (it != mRemap.end() && *it == v) ? size_t(it - mRemap.begin()) : mOffsets.size();
+    }
+
+    std::vector<uint32> mRemap;
+    std::vector<uint32> mOffsets;
+    /// (second vertex << 32) | triangle
+    std::vector<uint64> mEdges;
+    /// Per run (at its first slot): how many of its leading triangles are known to be used.
+    std::vector<uint32> mSkipped;
 };
 } // namespace
 

@@ -97,6 +97,15 @@ TEST(IndexData, OptimiseMakesTheSameChoicesAsTheDirectScan) {
         EXPECT_EQ(readIndexes<uint16>(data16.indexBuffer), expected);
         EXPECT_EQ(readIndexes<uint32>(data32.indexBuffer), expected);
     }
+
+    // Widely spread 32-bit indices take another path through the edge lookup.
+    std::vector<uint32> sparse = shuffledGrid(6, 6, 6);
+    for (uint32& v : sparse) v = v * 1000003u + 7u;
+    IndexData data;
+    data.indexBuffer = makeIndexBuffer<uint32>(mgr, sparse);
+    data.indexCount = sparse.size();
+    data.optimiseVertexCacheTriList();
+    EXPECT_EQ(readIndexes<uint32>(data.indexBuffer), referenceOrder(sparse));
 }
 
 TEST(IndexData, OptimiseImprovesCacheUseAndLeavesOtherIndicesAlone) {
