@@ -11,6 +11,10 @@
 
 #include <ostream>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace Zorv {
 
 class Plane;
@@ -198,9 +202,26 @@ public:
     }
     /// Transforms a point by an affine matrix (no division by w).
     Vector3 transformAffine(const Vector3& v) const {
+#if defined(__SSE2__)
+        // Each result is a row times (v, 1): three 4-wide products, then their horizontal sums
+        // gathered into one register. Runs on every vertex and bound, so it is worth the shuffles.
+        __m128 vv = _mm_set_ps(1.0f, v.z, v.y, v.x);
+        __m128 p0 = _mm_mul_ps(_mm_loadu_ps(m[0]), vv);
+        __m128 p1 = _mm_mul_ps(_mm_loadu_ps(m[1]), vv);
+        __m128 p2 = _mm_mul_ps(_mm_loadu_ps(m[2]), vv);
+        // (p0x + p0z, p1x + p1z, p0y + p0w, p1y + p1w)
+        __m128 a = _mm_add_ps(_mm_unpacklo_ps(p0, p1), _mm_unpackhi_ps(p0, p1));
+        // (p2x + p2z, p2y + p2w, ...)
+        __m128 b = _mm_add_ps(p2, _mm_movehl_ps(p2, p2));
+        __m128 sum = _mm_add_ps(_mm_movelh_ps(a, b), _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 1, 3, 2)));
+        alignas(16) float r[4];
+        _mm_store_ps(r, sum);
+        return Vector3(r[0], r[1], r[2]);
+#else
         return Vector3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3],
                        m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3],
                        m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3]);
+#endif
     }
     /// Transforms a homogeneous vector by an affine matrix; w is kept.
     Vector4 transformAffine(const Vector4& v) const {

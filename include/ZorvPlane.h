@@ -5,14 +5,13 @@
 #ifndef ZORV_PLANE_H
 #define ZORV_PLANE_H
 
+#include "ZorvAxisAlignedBox.h"
 #include "ZorvVector3.h"
 
 #include <ostream>
 #include <vector>
 
 namespace Zorv {
-
-class AxisAlignedBox;
 
 /**
  * @brief The set of points p with normal·p + d = 0; the normal points to the positive side.
@@ -48,7 +47,11 @@ public:
         return NO_SIDE;
     }
     /// The side of a box; a null box has no side and an infinite one is on both sides.
-    Side getSide(const AxisAlignedBox& rkBox) const;
+    Side getSide(const AxisAlignedBox& rkBox) const {
+        if (rkBox.isNull()) return NO_SIDE;
+        if (rkBox.isInfinite()) return BOTH_SIDE;
+        return getSide(rkBox.getCenter(), rkBox.getHalfSize());
+    }
     /// The side of the box with that centre and half size: both sides when it straddles.
     Side getSide(const Vector3& centre, const Vector3& halfSize) const {
         Real dist = getDistance(centre);

@@ -142,12 +142,11 @@ public:
 
     /// Rotates `v` by this (unit) quaternion.
     Vector3 operator*(const Vector3& v) const {
-        // v + 2w(u × v) + 2u × (u × v) with u the vector part.
-        Real uvx = y * v.z - z * v.y, uvy = z * v.x - x * v.z, uvz = x * v.y - y * v.x;
-        Real uuvx = y * uvz - z * uvy, uuvy = z * uvx - x * uvz, uuvz = x * uvy - y * uvx;
-        Real w2 = w + w;
-        return Vector3(v.x + w2 * uvx + (uuvx + uuvx), v.y + w2 * uvy + (uuvy + uuvy),
-                       v.z + w2 * uvz + (uuvz + uuvz));
+        // v + 2(w(u × v) + u × (u × v)) with u the vector part.
+        Vector3 u(x, y, z);
+        Vector3 uv = u.crossProduct(v);
+        Vector3 uuv = u.crossProduct(uv);
+        return v + (uv * w + uuv) * Real(2);
     }
 
     /// Rotation about the local z axis; see the class notes for `reprojectAxis`.

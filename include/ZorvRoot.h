@@ -16,6 +16,10 @@
 
 namespace Zorv {
 
+class ColourValue;
+class RenderSystemCapabilities;
+class RenderSystemCapabilitiesManager;
+
 typedef std::vector<RenderSystem*> RenderSystemList;
 
 /**
@@ -109,6 +113,17 @@ public:
     unsigned int getDisplayMonitorCount() const;
     /// The active render system's text for an error number, or empty without one.
     String getErrorDescription(long errorNumber);
+    /**
+     * @brief Packs a colour in the active render system's vertex colour layout.
+     * @throws InvalidStateException without an active render system
+     */
+    void convertColourValue(const ColourValue& colour, uint32* pDest);
+    /**
+     * @brief Makes the active render system use a capability set instead of its device's.
+     * @throws InvalidStateException without an active render system
+     * @throws InternalErrorException once the render system is initialised
+     */
+    void useCustomRenderSystemCapabilities(RenderSystemCapabilities* capabilities);
 
     // ---- frames ------------------------------------------------------------------------
     /// Adds a listener, or cancels its pending removal.
@@ -217,6 +232,7 @@ private:
     LogManager* mLogManager = nullptr; // only when Root created it
     DynLibManager* mDynLibManager = nullptr;
     SceneManagerEnumerator* mSceneManagerEnum = nullptr;
+    RenderSystemCapabilitiesManager* mRenderSystemCapabilitiesManager = nullptr;
     Timer* mTimer = nullptr;
     WorkQueue* mWorkQueue = nullptr;
 

@@ -15,6 +15,8 @@
 #include "ZorvPlugin.h"
 #include "ZorvRenderQueueInvocation.h"
 #include "ZorvRenderSystem.h"
+#include "ZorvRenderSystemCapabilities.h"
+#include "ZorvRenderSystemCapabilitiesManager.h"
 #include "ZorvStringInterface.h"
 #include "ZorvTimer.h"
 
@@ -64,6 +66,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
     mWorkQueue = defaultQueue;
 
     mSceneManagerEnum = new SceneManagerEnumerator();
+    mRenderSystemCapabilitiesManager = new RenderSystemCapabilitiesManager();
     mTimer = new Timer();
 
     mAutoWindow = nullptr;
@@ -82,6 +85,8 @@ Root::~Root() {
 
     delete mSceneManagerEnum;
     mSceneManagerEnum = nullptr;
+    delete mRenderSystemCapabilitiesManager;
+    mRenderSystemCapabilitiesManager = nullptr;
     destroyAllRenderQueueInvocationSequences();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
@@ -174,7 +179,25 @@ void Root::requireRenderSystem(const char* description, const char* source) cons
 
 RenderWindow* Root::initialise(bool autoCreateWindow, const String& windowTitle, const String& customCapabilitiesConfig) {
     requireRenderSystem("Cannot initialise - no render system has been selected.", "Root::initialise");
-    (void)customCapabilitiesConfig; // read once the capabilities database exists
+    if (!customCapabilitiesConfig.empty()) {
+        ConfigFile cfg;
+        cfg.load(customCapabilitiesConfig, "\t:=", false);
+        ConfigFile::SectionIterator sections = cfg.getSectionIterator();
+        while (sections.hasMoreElements()) {
+            bool isDatabase = sections.peekNextKey() == "Capabilities Database";
+            ConfigFile::SettingsMultiMap* settings = sections.getNext();
+            if (!isDatabase) continue;
+            // Each setting is an archive: its type is the key, its location the value.
+            for (const auto& kv : *settings)
+                mRenderSystemCapabilitiesManager->parseCapabilitiesFromArchive(kv.second, kv.first, true);
+        }
+        String capsName = cfg.getSetting("Custom Capabilities");
+        RenderSystemCapabilities* rsc = mRenderSystemCapabilitiesManager->loadParsedCapabilities(capsName);
+        if (!rsc)
+            ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Cannot load a RenderSystemCapability named " + capsName,
+                        "Root::initialise");
+        useCustomRenderSystemCapabilities(rsc);
+    }
 
     PlatformInformation::log(LogManager::getSingleton().getDefaultLog());
 
@@ -206,6 +229,12 @@ void Root::shutdown() {
     if (mWorkQueue) guarded("work queue shutdown", [this] { mWorkQueue->shutdown(); });
     if (mSceneManagerEnum) guarded("scene shutdown", [this] { mSceneManagerEnum->shutdownAll(); });
     guarded("plug-in shutdown", [this] { shutdownPlugins(); });
+
+    // The render system goes last: the resources released above live in it. Only a render
+    // system Root started (initialised, or asked for windows) is shut down here.
+    if (mActiveRenderer && (mIsInitialised || mFirstTimePostWindowInit))
+        guarded("render system shutdown", [this] { mActiveRenderer->shutdown(); });
+    mAutoWindow = nullptr;
 
     mIsInitialised = false;
     logLine("*-*-* ZORV Shutdown");
@@ -267,6 +296,18 @@ unsigned int Root::getDisplayMonitorCount() const {
     requireRenderSystem("Cannot get display monitor count No render system has been selected.",
                         "Root::getDisplayMonitorCount");
     return mActiveRenderer->getDisplayMonitorCount();
+}
+
+void Root::convertColourValue(const ColourValue& colour, uint32* pDest) {
+    requireRenderSystem("Cannot convert a colour - no render system has been selected.",
+                        "Root::convertColourValue");
+    mActiveRenderer->convertColourValue(colour, pDest);
+}
+
+void Root::useCustomRenderSystemCapabilities(RenderSystemCapabilities* capabilities) {
+    requireRenderSystem("Cannot use custom capabilities - no render system has been selected.",
+                        "Root::useCustomRenderSystemCapabilities");
+    mActiveRenderer->useCustomRenderSystemCapabilities(capabilities);
 }
 
 String Root::getErrorDescription(long errorNumber) {

@@ -9,7 +9,6 @@ list(APPEND ZORV_CORE_SOURCES
     math/ZorvMatrix3Euler.cpp
     math/ZorvMatrix3Svd.cpp
     math/ZorvMatrix4.cpp
-    math/ZorvPlane.cpp
     math/ZorvPlaneBoundedVolume.cpp
     math/ZorvAxisAlignedBox.cpp
     math/ZorvColourValue.cpp

@@ -247,8 +247,7 @@ std::pair<bool, Real> Math::intersects(const Ray& ray, const Vector3& a, const V
 
 std::pair<bool, Real> Math::intersects(const Ray& ray, const Vector3& a, const Vector3& b, const Vector3& c,
                                        bool positiveSide, bool negativeSide) {
-    Vector3 normal = calculateBasicFaceNormalWithoutNormalize(a, b, c);
-    return intersects(ray, a, b, c, normal, positiveSide, negativeSide);
+    return ray.intersects(a, b, c, positiveSide, negativeSide);
 }
 
 bool Math::intersects(const Sphere& sphere, const AxisAlignedBox& box) {

@@ -2,6 +2,7 @@
 
 #include "ZorvArchive.h"
 #include "ZorvArchiveManager.h"
+#include "ZorvException.h"
 #include "ZorvLogManager.h"
 #include "ZorvRenderSystemCapabilities.h"
 #include "ZorvRenderSystemCapabilitiesSerializer.h"
@@ -25,7 +26,13 @@ RenderSystemCapabilitiesManager::~RenderSystemCapabilitiesManager() {
 
 void RenderSystemCapabilitiesManager::parseCapabilitiesFromArchive(const String& filename, const String& archiveType,
                                                                    bool recursive) {
-    Archive* arch = ArchiveManager::getSingleton().load(filename, archiveType);
+    ArchiveManager* archives = ArchiveManager::getSingletonPtr();
+    if (!archives)
+        ZORV_EXCEPT(Exception::ERR_INVALID_STATE,
+                    "RenderSystemCapabilitiesManager::parseCapabilitiesFromArchive: no ArchiveManager exists to open '" +
+                        filename + "'",
+                    "RenderSystemCapabilitiesManager::parseCapabilitiesFromArchive");
+    Archive* arch = archives->load(filename, archiveType);
     StringVectorPtr files = arch->find(mScriptPattern, recursive, false);
     for (const String& name : *files) {
         DataStreamPtr stream = arch->open(name, true);

@@ -190,6 +190,34 @@ TEST(IntersectionTest, RayAgainstTriangle) {
     }
 }
 
+TEST(IntersectionTest, TriangleFormsAgreeOnRandomRays) {
+    // The six-argument form works without the normal; the form given the normal projects the
+    // crossing point to 2D. Away from the edges they must agree on hit and distance.
+    ZorvTest::Inputs in(99);
+    int hits = 0, compared = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Vector3 a = in.vector(-3, 3), b = in.vector(-3, 3), c = in.vector(-3, 3);
+        Vector3 origin = in.vector(-10, 10);
+        Real u = Real(in.uniform(-0.3, 1.1)), v = Real(in.uniform(-0.3, 1.1));
+        Vector3 target = a + (b - a) * u + (c - a) * v;
+        if (i % 4 == 0) origin = target + (target - origin); // triangle behind the ray
+        Ray ray(origin, (target - origin).normalisedCopy());
+        Vector3 normal = (b - a).crossProduct(c - a);
+        if (normal.length() < 0.5f || std::fabs(normal.normalisedCopy().dotProduct(ray.getDirection())) < 0.05f)
+            continue;
+        if (std::fabs(u) < 1e-3f || std::fabs(v) < 1e-3f || std::fabs(u + v - 1) < 1e-3f) continue;
+        bool pos = i % 3 != 1, neg = i % 3 != 2;
+        std::pair<bool, Real> fast = Math::intersects(ray, a, b, c, pos, neg);
+        std::pair<bool, Real> projected = Math::intersects(ray, a, b, c, normal, pos, neg);
+        ++compared;
+        hits += fast.first;
+        ASSERT_EQ(fast.first, projected.first) << i;
+        EXPECT_NEAR(fast.second, projected.second, 1e-4 * (1 + std::fabs(projected.second))) << i;
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(hits, 200);
+}
+
 TEST(IntersectionTest, VolumesAndPointsInTriangles) {
     AxisAlignedBox box(Vector3(0, 0, 0), Vector3(2, 2, 2));
     EXPECT_TRUE(Math::intersects(Sphere(Vector3(3, 1, 1), 1), box));
