@@ -189,6 +189,8 @@ public:
 
 private:
     void determineSize();
+    /// Sets the end-of-file state when no byte is left.
+    void noteEnd();
 
     std::istream* mInStream = nullptr;
     std::ifstream* mFStreamRO = nullptr;

@@ -92,13 +92,36 @@ size_t FileStreamDataStream::readLine(char* buf, size_t maxCount, const String& 
 
 String FileStreamDataStream::getLine(bool trimAfter) {
     // The generic reader reads ahead and seeks back, which makes a file stream drop its buffer on
-    // every line; the stream's own line extraction gives the same result in one pass.
+    // every line; the stream's own line extraction gives the same result in one pass. Short lines
+    // are gathered on the stack so that the result is allocated once, at its size.
+    char tmp[STREAM_TEMP_SIZE];
     String line;
-    std::getline(*mInStream, line, '\n');
-    // Report the end as soon as the last byte is consumed, as the other streams do.
-    if (!mInStream->eof()) mInStream->peek();
+    for (;;) {
+        mInStream->getline(tmp, static_cast<std::streamsize>(sizeof(tmp)), '\n');
+        const std::streamsize got = mInStream->gcount();
+        if (mInStream->eof() || !mInStream->fail()) {
+            // The end of the line (or of the file); a counted newline is not text.
+            const size_t textLen = static_cast<size_t>(got) - (mInStream->eof() || got == 0 ? 0 : 1);
+            if (line.empty()) line.assign(tmp, textLen);
+            else line.append(tmp, textLen);
+            break;
+        }
+        if (got == 0) break; // a failed stream delivers nothing more
+        // The block filled up before the newline: keep it and read on.
+        line.append(tmp, static_cast<size_t>(got));
+        mInStream->clear();
+    }
+    noteEnd();
     StreamHelpers::finishLine(line, trimAfter);
     return line;
+}
+
+void FileStreamDataStream::noteEnd() {
+    // Report the end as soon as the last byte is consumed, as the other streams do; asking the
+    // buffer directly avoids building another stream sentry per line.
+    typedef std::char_traits<char> Traits;
+    if (mInStream->good() && Traits::eq_int_type(mInStream->rdbuf()->sgetc(), Traits::eof()))
+        mInStream->setstate(std::ios_base::eofbit);
 }
 
 size_t FileStreamDataStream::skipLine(const String& delim) {
@@ -115,7 +138,7 @@ size_t FileStreamDataStream::skipLine(const String& delim) {
         ++total;
         if (delim.find(Traits::to_char_type(c)) != String::npos) break;
     }
-    if (!mInStream->eof()) mInStream->peek();
+    noteEnd();
     return total;
 }
 
