@@ -1,12 +1,51 @@
 #include "ZorvHardwareBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ZorvException.h"
 
 namespace Zorv {
+
+namespace {
+// Uploads land in memory the caller will not read back soon (device memory is usually mapped
+// write-combined), so large ones use streaming stores: they skip the read-for-ownership and
+// leave the caller's working set in the cache.
+void uploadCopy(void* dst, const void* src, size_t n) {
+#if defined(__SSE2__)
+    constexpr size_t kStreamingThreshold = 256 * 1024;
+    if (n >= kStreamingThreshold) {
+        auto* d = static_cast<unsigned char*>(dst);
+        auto* s = static_cast<const unsigned char*>(src);
+        const size_t head = (16 - (reinterpret_cast<std::uintptr_t>(d) & 15)) & 15;
+        std::memcpy(d, s, head);
+        d += head;
+        s += head;
+        n -= head;
+        for (; n >= 64; n -= 64, d += 64, s += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d), a);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), b);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), c);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 48), e);
+        }
+        _mm_sfence();
+        std::memcpy(d, s, n);
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+}
+} // namespace
 
 HardwareBuffer::HardwareBuffer(Usage usage, bool systemMemory, bool useShadowBuffer)
     : mUsage(usage), mSystemMemory(systemMemory), mUseShadowBuffer(useShadowBuffer) {
@@ -94,7 +133,7 @@ void HardwareBuffer::_updateFromShadow() {
         mShadowBuffer->unlockImpl();
         throw;
     }
-    if (length) std::memcpy(dst, src, length);
+    if (length) uploadCopy(dst, src, length);
     unlockImpl();
     mShadowBuffer->unlockImpl();
     mShadowUpdated = false;

@@ -118,6 +118,20 @@ TEST(HardwareBufferShadow, SuppressedWritesToSeveralRangesAllArriveWhenResumed) 
     EXPECT_EQ(buf.deviceLocks.size(), 1u);
 }
 
+TEST(HardwareBufferShadow, LargeUnalignedUploadsArriveIntact) {
+    // Large uploads take a streaming path with an unaligned head and a ragged tail.
+    const size_t size = (1u << 20) + 37;
+    RecordingVertexBuffer buf(1, size, HardwareBuffer::USAGE_DYNAMIC, true);
+    auto* p = static_cast<unsigned char*>(buf.lock(3, size - 5, HardwareBuffer::LOCK_NORMAL));
+    for (size_t i = 0; i < size - 5; ++i) p[i] = static_cast<unsigned char>(i * 7 + 1);
+    buf.unlock();
+    EXPECT_EQ(buf.device[2], 0);
+    EXPECT_EQ(buf.device[size - 2], 0);
+    size_t wrong = 0;
+    for (size_t i = 0; i < size - 5; ++i) wrong += buf.device[i + 3] != static_cast<unsigned char>(i * 7 + 1);
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(HardwareBufferLocking, SecondLockThrowsAndStrayUnlockIsHarmless) {
     RecordingVertexBuffer shadowed(4, 4, HardwareBuffer::USAGE_STATIC, true);
     RecordingVertexBuffer plain(4, 4, HardwareBuffer::USAGE_STATIC, false);
