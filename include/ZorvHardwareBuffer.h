@@ -42,6 +42,14 @@ public:
         LOCK_NO_OVERWRITE = 3  ///< the caller will not touch data the device still uses
     };
 
+protected:
+    // Declared first: render system plug-ins implement these two, and they lead the virtual table.
+    /// The render system's lock of the device memory; the range is already checked.
+    virtual void* lockImpl(size_t offset, size_t length, LockOptions options) = 0;
+    /// The render system's unlock of the device memory.
+    virtual void unlockImpl() = 0;
+
+public:
     /**
      * @brief Sets up the flags; the derived class creates the shadow buffer itself.
      *
@@ -101,11 +109,6 @@ public:
     size_t _getLockSize() const { return mLockSize; }
 
 protected:
-    /// The render system's lock of the device memory; the range is already checked.
-    virtual void* lockImpl(size_t offset, size_t length, LockOptions options) = 0;
-    /// The render system's unlock of the device memory.
-    virtual void unlockImpl() = 0;
-
     /**
      * @brief Throws `InvalidParametersException` from `source` when offset + length exceeds the size.
      *
