@@ -36,8 +36,8 @@ Quaternion Vector3::getRotationTo(const Vector3& dest, const Vector3& fallbackAx
         if (fallbackAxis != ZERO) {
             q.FromAngleAxis(Radian(Math::PI), fallbackAxis);
         } else {
-            Vector3 axis = UNIT_X.crossProduct(*this);
-            if (axis.isZeroLength()) axis = UNIT_Y.crossProduct(*this);
+            Vector3 axis = UNIT_X.crossProduct(v0);
+            if (axis.isZeroLength()) axis = UNIT_Y.crossProduct(v0);
             axis.normalise();
             q.FromAngleAxis(Radian(Math::PI), axis);
         }
