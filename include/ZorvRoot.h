@@ -211,6 +211,25 @@ public:
     void destroyRenderQueueInvocationSequence(const String& name);
     void destroyAllRenderQueueInvocationSequences();
 
+    // ---- resources ---------------------------------------------------------------------
+    /// Adds a folder or archive to a resource group (see `ResourceGroupManager`).
+    void addResourceLocation(const String& name, const String& locType, const String& groupName = "General",
+                             bool recursive = false);
+    void removeResourceLocation(const String& name, const String& groupName = "General");
+    /**
+     * @brief Opens a file for writing: through the group's writable locations for a bare file name,
+     * else directly on the file system.
+     * @throws IOException when the file exists and `overwrite` is false, or cannot be opened
+     */
+    DataStreamPtr createFileStream(const String& filename, const String& groupName = "General",
+                                   bool overwrite = false, const String& locationPattern = "");
+    /**
+     * @brief Opens a file for reading: from the group when it holds the name, else directly.
+     * @throws FileNotFoundException when neither has it
+     */
+    DataStreamPtr openFileStream(const String& filename, const String& groupName = "General",
+                                 const String& locationPattern = "");
+
     // ---- work queue --------------------------------------------------------------------
     /// Adopts a new work queue, deleting the previous one; starts it when `Root` is initialised.
     void setWorkQueue(WorkQueue* queue);
@@ -231,6 +250,11 @@ private:
 
     LogManager* mLogManager = nullptr; // only when Root created it
     DynLibManager* mDynLibManager = nullptr;
+    ArchiveManager* mArchiveManager = nullptr;
+    ResourceGroupManager* mResourceGroupManager = nullptr;
+    ArchiveFactory* mFileSystemArchiveFactory = nullptr;
+    ArchiveFactory* mZipArchiveFactory = nullptr;
+    MovableObjectFactory* mLightFactory = nullptr;
     SceneManagerEnumerator* mSceneManagerEnum = nullptr;
     RenderSystemCapabilitiesManager* mRenderSystemCapabilitiesManager = nullptr;
     Timer* mTimer = nullptr;

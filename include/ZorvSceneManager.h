@@ -37,14 +37,14 @@ typedef uint16 SceneTypeMask;
 class ZORV_EXPORT SceneManager {
 public:
     /// Query type flags reserved for the library's own objects start here.
-    static const uint32 WORLD_GEOMETRY_TYPE_MASK = 0x80000000;
-    static const uint32 ENTITY_TYPE_MASK = 0x40000000;
-    static const uint32 FX_TYPE_MASK = 0x20000000;
-    static const uint32 STATICGEOMETRY_TYPE_MASK = 0x10000000;
-    static const uint32 LIGHT_TYPE_MASK = 0x08000000;
-    static const uint32 FRUSTUM_TYPE_MASK = 0x04000000;
+    static constexpr uint32 WORLD_GEOMETRY_TYPE_MASK = 0x80000000;
+    static constexpr uint32 ENTITY_TYPE_MASK = 0x40000000;
+    static constexpr uint32 FX_TYPE_MASK = 0x20000000;
+    static constexpr uint32 STATICGEOMETRY_TYPE_MASK = 0x10000000;
+    static constexpr uint32 LIGHT_TYPE_MASK = 0x08000000;
+    static constexpr uint32 FRUSTUM_TYPE_MASK = 0x04000000;
     /// Type flags handed to movable object factories stay below this.
-    static const uint32 USER_TYPE_MASK_LIMIT = FRUSTUM_TYPE_MASK;
+    static constexpr uint32 USER_TYPE_MASK_LIMIT = FRUSTUM_TYPE_MASK;
 
     explicit SceneManager(const String& instanceName);
     virtual ~SceneManager();

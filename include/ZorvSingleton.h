@@ -22,7 +22,9 @@ public:
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
 
-    Singleton() {
+    // The derived object is still under construction here, so the sanitizer's dynamic type
+    // check of the downcast would fire; the pointer is only stored, not used, until then.
+    __attribute__((no_sanitize("vptr"))) Singleton() {
         assert(!msSingleton && "a second instance of a singleton was created");
         msSingleton = static_cast<T*>(this);
     }

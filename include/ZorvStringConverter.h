@@ -11,6 +11,14 @@
 
 namespace Zorv {
 
+class ColourValue;
+class Matrix3;
+class Matrix4;
+class Quaternion;
+class Vector2;
+class Vector3;
+class Vector4;
+
 /**
  * @brief Converts values to and from their text form.
  *
@@ -46,6 +54,21 @@ public:
     /// The strings joined by single blanks.
     static String toString(const StringVector& val);
 
+    /// "x y"
+    static String toString(const Vector2& val);
+    /// "x y z"
+    static String toString(const Vector3& val);
+    /// "x y z w"
+    static String toString(const Vector4& val);
+    /// "w x y z"
+    static String toString(const Quaternion& val);
+    /// "r g b a"
+    static String toString(const ColourValue& val);
+    /// The nine elements, row after row.
+    static String toString(const Matrix3& val);
+    /// The sixteen elements, row after row.
+    static String toString(const Matrix4& val);
+
     /**
      * @brief Reads a Real the way a formatted stream extraction does.
      *
@@ -80,6 +103,28 @@ public:
     static bool parseBool(const String& val, bool defaultValue = false);
     /// Splits on tab, newline and blank.
     static StringVector parseStringVector(const String& val);
+
+    /**
+     * @brief Math types from blank-separated components; a wrong component count gives the default.
+     *
+     * The one-argument forms default to zero (identity for the quaternion and matrices,
+     * black for the colour). A colour takes "r g b a" or "r g b" (alpha 1).
+     */
+    static Vector2 parseVector2(const String& val);
+    static Vector2 parseVector2(const String& val, const Vector2& defaultValue);
+    static Vector3 parseVector3(const String& val);
+    static Vector3 parseVector3(const String& val, const Vector3& defaultValue);
+    static Vector4 parseVector4(const String& val);
+    static Vector4 parseVector4(const String& val, const Vector4& defaultValue);
+    /// Order "w x y z".
+    static Quaternion parseQuaternion(const String& val);
+    static Quaternion parseQuaternion(const String& val, const Quaternion& defaultValue);
+    static Matrix3 parseMatrix3(const String& val);
+    static Matrix3 parseMatrix3(const String& val, const Matrix3& defaultValue);
+    static Matrix4 parseMatrix4(const String& val);
+    static Matrix4 parseMatrix4(const String& val, const Matrix4& defaultValue);
+    static ColourValue parseColourValue(const String& val);
+    static ColourValue parseColourValue(const String& val, const ColourValue& defaultValue);
     /**
      * @brief Whether the whole text reads as a Real.
      *

@@ -9,6 +9,7 @@ list(APPEND ZORV_CORE_SOURCES
     core/ZorvRootFrame.cpp
     core/ZorvPlugin.cpp
     core/ZorvStringConverter.cpp
+    core/ZorvStringConverterMath.cpp
     core/ZorvConfigFile.cpp
     core/ZorvStringInterface.cpp
     core/ZorvWorkQueue.cpp

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
 
+#include "ZorvArchiveManager.h"
 #include "ZorvConfigFile.h"
+#include "ZorvDataStream.h"
 #include "ZorvDefaultWorkQueue.h"
 #include "ZorvDynLib.h"
 #include "ZorvDynLibManager.h"
 #include "ZorvException.h"
+#include "ZorvFileSystem.h"
 #include "ZorvHardwareBufferManager.h"
+#include "ZorvLight.h"
 #include "ZorvLogManager.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlatformInformation.h"
@@ -17,8 +22,11 @@
 #include "ZorvRenderSystem.h"
 #include "ZorvRenderSystemCapabilities.h"
 #include "ZorvRenderSystemCapabilitiesManager.h"
+#include "ZorvResourceGroupManager.h"
 #include "ZorvStringInterface.h"
+#include "ZorvStringUtil.h"
 #include "ZorvTimer.h"
+#include "ZorvZip.h"
 
 namespace Zorv {
 
@@ -59,6 +67,8 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
     }
 
     mDynLibManager = new DynLibManager();
+    mArchiveManager = new ArchiveManager();
+    mResourceGroupManager = new ResourceGroupManager();
 
     DefaultWorkQueue* defaultQueue = new DefaultWorkQueue("Root");
     defaultQueue->setResponseProcessingTimeLimit(10);
@@ -69,7 +79,15 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
     mRenderSystemCapabilitiesManager = new RenderSystemCapabilitiesManager();
     mTimer = new Timer();
 
+    mFileSystemArchiveFactory = new FileSystemArchiveFactory();
+    mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory);
+    mZipArchiveFactory = new ZipArchiveFactory();
+    mArchiveManager->addArchiveFactory(mZipArchiveFactory);
+
     mAutoWindow = nullptr;
+
+    mLightFactory = new LightFactory();
+    addMovableObjectFactory(mLightFactory);
 
     if (!pluginFileName.empty()) loadPlugins(pluginFileName);
 
@@ -89,7 +107,20 @@ Root::~Root() {
     mRenderSystemCapabilitiesManager = nullptr;
     destroyAllRenderQueueInvocationSequences();
 
+    delete mArchiveManager;
+    mArchiveManager = nullptr;
+    delete mZipArchiveFactory;
+    mZipArchiveFactory = nullptr;
+    delete mFileSystemArchiveFactory;
+    mFileSystemArchiveFactory = nullptr;
+
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
+
+    delete mResourceGroupManager;
+    mResourceGroupManager = nullptr;
+    delete mLightFactory;
+    mLightFactory = nullptr;
+    mMovableObjectFactoryMap.clear();
 
     delete mWorkQueue;
     mWorkQueue = nullptr;
@@ -229,6 +260,7 @@ void Root::shutdown() {
     if (mWorkQueue) guarded("work queue shutdown", [this] { mWorkQueue->shutdown(); });
     if (mSceneManagerEnum) guarded("scene shutdown", [this] { mSceneManagerEnum->shutdownAll(); });
     guarded("plug-in shutdown", [this] { shutdownPlugins(); });
+    if (mResourceGroupManager) guarded("resource shutdown", [this] { mResourceGroupManager->shutdownAll(); });
 
     // The render system goes last: the resources released above live in it. Only a render
     // system Root started (initialised, or asked for windows) is shut down here.
@@ -544,6 +576,62 @@ void Root::destroyRenderQueueInvocationSequence(const String& name) {
 void Root::destroyAllRenderQueueInvocationSequences() {
     for (auto& entry : mRQSequenceMap) delete entry.second;
     mRQSequenceMap.clear();
+}
+
+// ---- resources -----------------------------------------------------------------------
+
+void Root::addResourceLocation(const String& name, const String& locType, const String& groupName, bool recursive) {
+    mResourceGroupManager->addResourceLocation(name, locType, groupName, recursive);
+}
+
+void Root::removeResourceLocation(const String& name, const String& groupName) {
+    mResourceGroupManager->removeResourceLocation(name, groupName);
+}
+
+DataStreamPtr Root::createFileStream(const String& fileName, const String& groupName, bool overwrite,
+                                     const String& locationPattern) {
+    String base, path;
+    StringUtil::splitFilename(fileName, base, path);
+    if (path.empty()) {
+        try {
+            DataStreamPtr stream =
+                mResourceGroupManager->createResource(fileName, groupName, overwrite, locationPattern);
+            if (stream) return stream;
+        } catch (const Exception& e) {
+            // The group refused to replace an existing file: never truncate it behind its back.
+            if (e.getNumber() == Exception::ERR_DUPLICATE_ITEM)
+                ZORV_EXCEPT(Exception::ERR_CANNOT_WRITE_FILE, "Cannot overwrite existing file " + fileName,
+                            "Root::createFileStream");
+            // No writable location: fall back to the file system.
+        }
+    }
+
+    struct stat st;
+    if (!overwrite && ::stat(fileName.c_str(), &st) == 0)
+        ZORV_EXCEPT(Exception::ERR_CANNOT_WRITE_FILE, "Cannot overwrite existing file " + fileName,
+                    "Root::createFileStream");
+
+    std::fstream* rwStream = new std::fstream();
+    rwStream->open(fileName.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!*rwStream) {
+        delete rwStream;
+        ZORV_EXCEPT(Exception::ERR_CANNOT_WRITE_FILE, "Can't open " + fileName + " for writing", "createFileStream");
+    }
+    return DataStreamPtr(new FileStreamDataStream(fileName, rwStream));
+}
+
+DataStreamPtr Root::openFileStream(const String& fileName, const String& groupName, const String& locationPattern) {
+    (void)locationPattern; // the groups search all their locations
+    if (mResourceGroupManager->resourceExists(groupName, fileName))
+        return mResourceGroupManager->openResource(fileName, groupName);
+
+    std::ifstream* roStream = new std::ifstream();
+    roStream->open(fileName.c_str(), std::ios::in | std::ios::binary);
+    if (!*roStream) {
+        delete roStream;
+        ZORV_EXCEPT(Exception::ERR_FILE_NOT_FOUND, "'" + fileName + "' file not found!", "openFileStream");
+    }
+    return DataStreamPtr(new FileStreamDataStream(fileName, roStream));
 }
 
 // ---- work queue ------------------------------------------------------------------------

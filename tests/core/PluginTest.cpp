@@ -69,8 +69,8 @@ TEST_F(PluginTest, ListFileLoadsEachLibraryOnceAndRunsTheLifecycleInOrder) {
 }
 
 TEST_F(PluginTest, InstalledAfterInitialiseIsInitialisedAtOnceAndShutDownBeforeUninstall) {
+    ZorvTest::TestRenderSystem rs; // outlives Root, which shuts it down
     Root root("", "", "");
-    ZorvTest::TestRenderSystem rs;
     root.addRenderSystem(&rs);
     root.setRenderSystem(&rs);
     root.initialise(false);

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "ZorvConfigFile.h"
+#include "ZorvDataStream.h"
 #include "ZorvException.h"
 #include "ZorvLogManager.h"
+#include "ZorvAxisAlignedBox.h"
 #include "ZorvMovableObject.h"
 #include "ZorvRenderQueueInvocation.h"
 #include "ZorvRoot.h"
@@ -289,6 +291,10 @@ struct FakeObject : MovableObject {
         static const String t = "Fake";
         return t;
     }
+    const AxisAlignedBox& getBoundingBox() const override { return AxisAlignedBox::BOX_NULL; }
+    Real getBoundingRadius() const override { return 0; }
+    void _updateRenderQueue(RenderQueue*) override {}
+    void visitRenderables(Renderable::Visitor*, bool) override {}
 };
 struct FakeFactory : MovableObjectFactory {
     explicit FakeFactory(String type, bool flags = true) : mType(std::move(type)), mFlags(flags) {}
@@ -371,4 +377,59 @@ TEST_F(RootTest, SwitchingRenderSystemShutsDownThePreviousOne) {
     EXPECT_EQ(rs.journal, (std::vector<std::string>{"shutdown"}));
     SceneManager* sm = root.createSceneManager("DefaultSceneManager", "s");
     EXPECT_EQ(sm->getDestinationRenderSystem(), &other);
+}
+
+TEST_F(RootTest, FileStreamsThroughGroupsAndTheFileSystem) {
+    ZorvTest::TempDir res("rootres");
+    res.write("existing.txt", "keep me");
+    root.addResourceLocation(res.path(), "FileSystem", "General");
+
+    // A bare name goes through the group's writable location.
+    {
+        DataStreamPtr out = root.createFileStream("fresh.txt", "General", false);
+        out->write("hello", 5);
+    }
+    EXPECT_EQ(ZorvTest::readFile(res.file("fresh.txt")), "hello");
+    EXPECT_EQ(root.openFileStream("fresh.txt", "General")->getAsString(), "hello");
+
+    // Overwrite off: an existing file is refused and left as it was, in a group or by path.
+    for (const std::string& name : {std::string("existing.txt"), res.file("existing.txt")}) {
+        try {
+            root.createFileStream(name, "General", false);
+            ADD_FAILURE() << "no exception for " << name;
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.getNumber(), Exception::ERR_CANNOT_WRITE_FILE);
+        }
+        EXPECT_EQ(ZorvTest::readFile(res.file("existing.txt")), "keep me");
+    }
+    {
+        DataStreamPtr out = root.createFileStream(res.file("existing.txt"), "General", true);
+        out->write("new", 3);
+    }
+    EXPECT_EQ(ZorvTest::readFile(res.file("existing.txt")), "new");
+
+    // A path outside every group is read directly; a missing one is the specified error.
+    std::string direct = dir.write("direct.txt", "direct");
+    EXPECT_EQ(root.openFileStream(direct)->getAsString(), "direct");
+    try {
+        root.openFileStream(dir.file("missing.txt"));
+        FAIL();
+    } catch (const FileNotFoundException& e) {
+        EXPECT_EQ(e.getDescription(), "'" + dir.file("missing.txt") + "' file not found!");
+    }
+    try {
+        root.createFileStream(dir.file("no/such/dir/x.txt"), "General", true);
+        FAIL();
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.getDescription(), "Can't open " + dir.file("no/such/dir/x.txt") + " for writing");
+    }
+}
+
+TEST_F(RootTest, BuiltInFactoriesAreRegistered) {
+    ASSERT_TRUE(root.hasMovableObjectFactory("Light"));
+    MovableObjectFactory* f = root.getMovableObjectFactory("Light");
+    MovableObject* light = f->createInstance("sun", nullptr);
+    EXPECT_EQ(light->getMovableType(), "Light");
+    EXPECT_EQ(light->getTypeFlags(), SceneManager::LIGHT_TYPE_MASK);
+    f->destroyInstance(light);
 }
