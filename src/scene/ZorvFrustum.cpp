@@ -6,6 +6,8 @@
 #include "ZorvException.h"
 #include "ZorvMath.h"
 #include "ZorvNode.h"
+#include "ZorvRenderSystem.h"
+#include "ZorvRoot.h"
 #include "ZorvSceneManager.h"
 #include "ZorvVector4.h"
 
@@ -476,10 +478,16 @@ void Frustum::updateFrustumImpl() const {
 }
 
 void Frustum::convertProjectionForRenderSystem() const {
-    // The render system interface has no projection conversion yet, and without an active render
-    // system the engine's own form (depth −1..1) is what every consumer gets.
-    mProjMatrixRS = mProjMatrix;
-    mProjMatrixRSDepth = mProjMatrix;
+    Root* root = Root::getSingletonPtr();
+    RenderSystem* renderSystem = root ? root->getRenderSystem() : nullptr;
+    if (renderSystem) {
+        renderSystem->_convertProjectionMatrix(mProjMatrix, mProjMatrixRS);
+        renderSystem->_convertProjectionMatrix(mProjMatrix, mProjMatrixRSDepth, true);
+    } else {
+        // Without a render system the engine's own form (depth −1..1) is the only form.
+        mProjMatrixRS = mProjMatrix;
+        mProjMatrixRSDepth = mProjMatrix;
+    }
 }
 
 void Frustum::updateViewImpl() const {

@@ -3,6 +3,7 @@
 #include "ZorvCamera.h"
 #include "ZorvException.h"
 #include "ZorvRenderQueue.h"
+#include "ZorvRenderSystem.h"
 #include "ZorvRoot.h"
 #include "ZorvSceneNode.h"
 #include "ZorvVisibleObjectsBoundsInfo.h"
@@ -54,7 +55,8 @@ void SceneManager::destroyCamera(const String& name) {
         mSceneGraph.cameraVisibleBounds.erase(bounds);
     }
     if (mCameraInProgress == cam) mCameraInProgress = nullptr;
-    // The render system keeps nothing per camera yet, so there is nobody else to tell.
+    // Viewports of the render system's targets may still look through this camera.
+    if (mDestRenderSystem) mDestRenderSystem->_notifyCameraRemoved(cam);
     mSceneGraph.cameras.erase(it);
     delete cam;
 }
@@ -62,7 +64,10 @@ void SceneManager::destroyCamera(const String& name) {
 void SceneManager::destroyAllCameras() {
     CameraList cameras;
     cameras.swap(mSceneGraph.cameras);
-    for (auto& cam : cameras) delete cam.second;
+    for (auto& cam : cameras) {
+        if (mDestRenderSystem) mDestRenderSystem->_notifyCameraRemoved(cam.second);
+        delete cam.second;
+    }
     for (auto& bounds : mSceneGraph.cameraVisibleBounds) delete bounds.second;
     mSceneGraph.cameraVisibleBounds.clear();
     mCameraInProgress = nullptr;
