@@ -26,9 +26,9 @@ class RenderTargetListener;
 class ZORV_EXPORT RenderTarget {
 public:
     /// The default priority, used by windows.
-    static const uint8 DEFAULT_RT_GROUP = 4;
+    static constexpr uint8 DEFAULT_RT_GROUP = 4;
     /// The priority of render textures and multiple render targets.
-    static const uint8 RENDER_TEXTURE_GROUP = 2;
+    static constexpr uint8 RENDER_TEXTURE_GROUP = 2;
 
     /// Which buffer `copyContentsToMemory` reads.
     enum FrameBuffer { FRAME_BUFFER_FRONT = 0, FRAME_BUFFER_BACK = 1, FRAME_BUFFER_AUTO = 2 };

@@ -198,6 +198,8 @@ void RenderSystemCapabilitiesSerializer::parseScript(DataStreamPtr& stream) {
         ++mCurrentLineNumber;
         mCurrentLine = &line;
         StringUtil::trim(line);
+        // split gives one empty token for an empty line.
+        if (line.empty()) continue;
         StringVector tokens = StringUtil::split(line, " \t\n");
         if (tokens.empty() || isComment(tokens)) continue;
 
