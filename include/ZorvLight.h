@@ -132,6 +132,8 @@ public:
     /// Far clip distance of this light's shadow camera; a negative value means "derive".
     void setShadowFarClipDistance(Real farClip) { mShadowFarClipDist = farClip; }
     Real getShadowFarClipDistance() const { return mShadowFarClipDist; }
+    /// The near clip distance to use: the set one, else the main camera's.
+    Real _deriveShadowNearClipDistance(const Camera* maincam) const;
     /// The far clip distance to use: the set one, else 0 for directional lights and the range otherwise.
     Real _deriveShadowFarClipDistance(const Camera* maincam) const;
 

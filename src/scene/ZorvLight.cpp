@@ -1,5 +1,6 @@
 #include "ZorvLight.h"
 
+#include "ZorvCamera.h"
 #include "ZorvException.h"
 #include "ZorvNode.h"
 #include "ZorvQuaternion.h"
@@ -78,9 +79,7 @@ void Light::update() const {
         mDerivedCamRelativeDirty = true;
     }
     if (mCameraToBeRelativeTo && mDerivedCamRelativeDirty) {
-        // Measuring from a camera needs the camera's derived position, which cameras provide.
-        // No camera can be handed to a light before cameras exist, so this is not reached yet.
-        mDerivedCamRelativePosition = mDerivedPosition;
+        mDerivedCamRelativePosition = mDerivedPosition - mCameraToBeRelativeTo->getDerivedPosition();
         mDerivedCamRelativeDirty = false;
     }
 }
@@ -136,6 +135,11 @@ Real Light::getShadowFarDistance() const {
 Real Light::getShadowFarDistanceSquared() const {
     if (mOwnShadowFarDist) return mShadowFarDistSquared;
     return mManager ? mManager->getShadowFarDistanceSquared() : 0;
+}
+
+Real Light::_deriveShadowNearClipDistance(const Camera* maincam) const {
+    if (mShadowNearClipDist > 0) return mShadowNearClipDist;
+    return maincam->getNearClipDistance();
 }
 
 Real Light::_deriveShadowFarClipDistance(const Camera*) const {

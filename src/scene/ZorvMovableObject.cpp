@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZorvAssert.h"
+#include "ZorvCamera.h"
 #include "ZorvLight.h"
 #include "ZorvMatrix4.h"
 #include "ZorvNode.h"
@@ -83,10 +84,14 @@ void MovableObject::_notifyMoved() {
 void MovableObject::_notifyCurrentCamera(Camera* cam) {
     if (mParentNode) {
         mBeyondFarDistance = false;
-        // The rendering-distance test and the level-of-detail event need the camera's rendering
-        // distance switch, its level-of-detail camera and its scene manager; they join here with
-        // cameras.
-        (void)cam;
+        if (cam->getUseRenderingDistance() && mUpperDistance > 0) {
+            const Vector3& scl = mParentNode->_getDerivedScale();
+            Real r = getBoundingRadius() * std::max(std::max(scl.x, scl.y), scl.z);
+            Real maxDist = mUpperDistance + r;
+            mBeyondFarDistance = mParentNode->getSquaredViewDepth(cam->getLodCamera()) > maxDist * maxDist;
+        }
+        // The scene manager's level-of-detail listeners hear about the object here once the
+        // scene manager queues level-of-detail events.
     }
     mRenderingDisabled = mListener && !mListener->objectRendering(this, cam);
 }

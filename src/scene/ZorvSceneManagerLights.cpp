@@ -4,6 +4,7 @@
 
 #include "ZorvLight.h"
 #include "ZorvSceneNode.h"
+#include "ZorvViewport.h"
 
 namespace Zorv {
 
@@ -58,8 +59,7 @@ void SceneManager::setShadowFarDistance(Real distance) {
 }
 
 uint32 SceneManager::_getCombinedVisibilityMask() const {
-    // The current viewport's mask joins in once viewports render scenes.
-    return mVisibilityMask;
+    return mCurrentViewport ? (mVisibilityMask & mCurrentViewport->getVisibilityMask()) : mVisibilityMask;
 }
 
 } // namespace Zorv
