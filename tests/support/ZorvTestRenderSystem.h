@@ -87,6 +87,13 @@ public:
         attachRenderTarget(*w);
         return w;
     }
+    bool _createRenderWindows(const Zorv::RenderWindowDescriptionList& descs,
+                              Zorv::RenderWindowList& created) override {
+        // The base checks the descriptions; a concrete render system creates the windows.
+        if (!Zorv::RenderSystem::_createRenderWindows(descs, created)) return false;
+        for (const auto& d : descs) created.push_back(_createRenderWindow(d.name, d.width, d.height, d.useFullScreen, &d.miscParams));
+        return true;
+    }
     void _updateAllRenderTargets(bool swapBuffers) override {
         journal.push_back(std::string("updateAll") + (swapBuffers ? " swap" : ""));
         Zorv::RenderSystem::_updateAllRenderTargets(swapBuffers);
