@@ -13,11 +13,14 @@ namespace Zorv {
 
 /**
  * @brief Geometry produced on the device: a render system's buffer manager makes the concrete kind.
+ *
+ * Owns the vertex data it fills (made with it through the buffer manager, deleted with it).
  */
 class ZORV_EXPORT RenderToVertexBuffer {
 public:
-    RenderToVertexBuffer() = default;
-    virtual ~RenderToVertexBuffer() = default;
+    /// @throws InvalidStateException when no hardware buffer manager exists
+    RenderToVertexBuffer();
+    virtual ~RenderToVertexBuffer();
     RenderToVertexBuffer(const RenderToVertexBuffer&) = delete;
     RenderToVertexBuffer& operator=(const RenderToVertexBuffer&) = delete;
 
@@ -36,6 +39,8 @@ public:
     void setSourceRenderable(Renderable* source) { mSourceRenderable = source; }
     unsigned int getMaxVertexCount() const { return mMaxVertexCount; }
     void setMaxVertexCount(unsigned int maxVertexCount) { mMaxVertexCount = maxVertexCount; }
+    /// The layout of the produced vertices: that of the owned vertex data.
+    VertexDeclaration* getVertexDeclaration();
 
 protected:
     RenderOperation::OperationType mOperationType = RenderOperation::OP_TRIANGLE_LIST;
@@ -43,6 +48,7 @@ protected:
     bool mResetRequested = true;
     Renderable* mSourceRenderable = nullptr;
     unsigned int mMaxVertexCount = 1000;
+    VertexData* mVertexData;
 };
 
 } // namespace Zorv

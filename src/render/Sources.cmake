@@ -20,6 +20,7 @@ list(APPEND ZORV_CORE_SOURCES
     render/ZorvRenderSystemCapabilitiesSerializer.cpp
     render/ZorvRenderTarget.cpp
     render/ZorvRenderTexture.cpp
+    render/ZorvRenderToVertexBuffer.cpp
     render/ZorvRenderWindow.cpp
     render/ZorvViewport.cpp
 )
