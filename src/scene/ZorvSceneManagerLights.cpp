@@ -11,6 +11,20 @@ namespace Zorv {
 namespace {
 /// Nearest first; directional lights (distance 0) lead in their list order.
 bool lightLess(const Light* a, const Light* b) { return a->tempSquareDist < b->tempSquareDist; }
+
+/// Stable; light lists are short, and insertion sorting them avoids the merge sort's scratch buffer.
+void stableSortByDistance(LightList::iterator first, LightList::iterator last) {
+    if (last - first > 32) {
+        std::stable_sort(first, last, lightLess);
+        return;
+    }
+    for (LightList::iterator i = first; i != last; ++i) {
+        Light* l = *i;
+        LightList::iterator j = i;
+        for (; j != first && lightLess(l, *(j - 1)); --j) *j = *(j - 1);
+        *j = l;
+    }
+}
 } // namespace
 
 const LightList& SceneManager::_getLightsAffectingFrustum() const { return mLightsAffectingFrustum; }
@@ -24,6 +38,8 @@ void SceneManager::_populateLightList(const Vector3& position, Real radius, Ligh
     const LightList& candidates = mLightsAffectingFrustum;
     destList.clear();
     destList.reserve(candidates.size());
+    // The sort below invalidates the hash anyway, so appending need not extend it.
+    destList.dirtyHash();
 
     for (Light* lt : candidates) {
         if (!(lt->getLightMask() & lightMask)) continue;
@@ -43,7 +59,7 @@ void SceneManager::_populateLightList(const Vector3& position, Real radius, Ligh
         size_t fixed = std::min(getShadowTextureCount(), destList.size());
         start += static_cast<LightList::difference_type>(fixed);
     }
-    std::stable_sort(start, destList.end(), lightLess);
+    stableSortByDistance(start, destList.end());
 
     destList.dirtyHash();
     for (size_t i = 0; i < destList.size(); ++i) destList[i]->_notifyIndexInFrame(i);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "SceneTestObjects.h"
 #include "ZorvAny.h"
@@ -316,6 +317,24 @@ TEST_F(PopulateLightListTest, TextureShadowsKeepTheFirstLightsInPlace) {
     sm._populateLightList(Vector3::ZERO, 10, list, 0x1);
     EXPECT_EQ(list[2], &out);
     EXPECT_EQ(list[3], &sun);
+}
+
+TEST(SceneManagerLightsTest, LightsAtEqualDistancesKeepTheirFrustumOrder) {
+    TestSceneManager sm;
+    Light a("a"), b("b"), sunA("sunA"), sunB("sunB"), c("c");
+    a.setPosition(0, 4, 0);
+    b.setPosition(4, 0, 0);
+    c.setPosition(0, 1, 0);
+    sunA.setType(Light::LT_DIRECTIONAL);
+    sunB.setType(Light::LT_DIRECTIONAL);
+    LightList all;
+    for (Light* l : {&a, &sunB, &b, &c, &sunA}) all.push_back(l);
+    sm._setLightsAffectingFrustum(all);
+
+    LightList list;
+    sm._populateLightList(Vector3::ZERO, 0, list);
+    std::vector<Light*> order(list.begin(), list.end());
+    EXPECT_EQ(order, (std::vector<Light*>{&sunB, &sunA, &c, &a, &b}));
 }
 
 TEST(SceneManagerLightsTest, ReplacingTheFrustumLightsMovesTheDirtyCounter) {
