@@ -4,6 +4,7 @@
 
 #include "ZorvColourValue.h"
 #include "ZorvException.h"
+#include "image/ZorvFixedPoint.h"
 #include "image/ZorvHalfFloat.h"
 #include "image/ZorvPixelFormatTable.h"
 
@@ -11,34 +12,6 @@ namespace Zorv {
 namespace PixelDetail {
 
 namespace {
-
-/// Float to an n-bit fixed-point value: [0, 1] maps to [0, 2^n - 1]; NaN gives 0.
-inline uint32 floatToFixed(float value, unsigned bits) {
-    if (!(value > 0.0f)) return 0; // also catches NaN, whose integer conversion is undefined
-    if (value >= 1.0f) return (1u << bits) - 1;
-    return uint32(value * float(1u << bits));
-}
-
-inline float fixedToFloat(uint32 value, unsigned bits) {
-    return bits ? float(value) / float((1u << bits) - 1) : 0.0f;
-}
-
-inline uint32 fixed8ToN(uint32 value, unsigned bits) {
-    if (bits < 8) return value >> (8 - bits);
-    if (bits == 8) return value;
-    if (value == 0) return 0;
-    if (value == 255) return (1u << bits) - 1;
-    return (value << bits) / 255;
-}
-
-inline uint32 fixedNTo8(uint32 value, unsigned bits) {
-    if (bits > 8) return value >> (bits - 8);
-    if (bits == 8) return value;
-    if (value == 0) return 0;
-    const uint32 max = (1u << bits) - 1;
-    if (value == max) return 255;
-    return (value * 256) / max;
-}
 
 inline uint32 readLittleEndian(const uint8* src, unsigned bytes) {
     uint32 value = 0;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "ZorvException.h"
 #include "ZorvPixelBox.h"
 #include "ZorvPixelFormat.h"
+#include "image/ZorvPixelShuffle.h"
 
 using namespace Zorv;
 
@@ -56,16 +58,26 @@ void expectThrowText(F f, const String& description, const String& source) {
     }
 }
 
+/// `count` pixels whose first 256 give every byte position every value (byte k of pixel i is
+/// i + 67k), so each table entry and each shuffle lane is checked, followed by noise.
+std::vector<uint8> sweepThenNoise(PixelFormat format, size_t count, uint32 seed) {
+    const size_t bytes = PixelUtil::getNumElemBytes(format);
+    std::vector<uint8> out = noise(count * bytes, seed);
+    for (size_t i = 0; i < 256 && i < count; ++i)
+        for (size_t k = 0; k < bytes; ++k) out[i * bytes + k] = uint8(i + 67 * k);
+    return out;
+}
+
 } // namespace
 
-// Direct loops, copies and the float path must all produce exactly what converting each pixel
-// through packColour/unpackColour produces; every accessible pair, on noise.
+// Direct loops, byte tables, copies and the float path must all produce exactly what converting
+// each pixel through packColour/unpackColour produces; every accessible pair.
 TEST(PixelConversionTest, EveryPairMatchesPerPixelConversion) {
-    const size_t count = 257;
+    const size_t count = 256 + 257;
     int pairs = 0;
     for (int s = 0; s < PF_COUNT; ++s) {
         if (!PixelUtil::isAccessible(fmt(s))) continue;
-        const std::vector<uint8> src = noise(count * PixelUtil::getNumElemBytes(fmt(s)), uint32(s) * 7919u);
+        const std::vector<uint8> src = sweepThenNoise(fmt(s), count, uint32(s) * 7919u);
         for (int d = 0; d < PF_COUNT; ++d) {
             if (!PixelUtil::isAccessible(fmt(d))) continue;
             std::vector<uint8> bulk(count * PixelUtil::getNumElemBytes(fmt(d)), 0xEE);
@@ -79,6 +91,51 @@ TEST(PixelConversionTest, EveryPairMatchesPerPixelConversion) {
         }
     }
     EXPECT_EQ(pairs, 31 * 31);
+}
+
+// The vector and the portable loop of every direct pair, on rows of every length up to past two
+// vector steps and on pointers at every offset within 16 bytes. Each row ends exactly at the end
+// of its allocation, so a vector load or store past the row trips the address sanitizer, and
+// the bytes before the destination row must keep their marker.
+TEST(PixelConversionTest, DirectLoopsMatchPerPixelConversionAtEveryLengthAndAlignment) {
+    const bool simd = __builtin_cpu_supports("ssse3");
+    int pairs = 0;
+    for (int s = 0; s < PF_COUNT; ++s) {
+        for (int d = 0; d < PF_COUNT; ++d) {
+            const PixelDetail::RowConverter scalar = PixelDetail::findScalarShuffle(fmt(s), fmt(d));
+            const PixelDetail::RowConverter vector = PixelDetail::findSimdShuffle(fmt(s), fmt(d));
+            if (!scalar) {
+                EXPECT_FALSE(vector);
+                continue;
+            }
+            ++pairs;
+            if (simd) {
+                EXPECT_TRUE(vector) << "no vector loop for " << s << " -> " << d;
+            }
+            const size_t sb = PixelUtil::getNumElemBytes(fmt(s)), db = PixelUtil::getNumElemBytes(fmt(d));
+            for (PixelDetail::RowConverter loop : {scalar, vector}) {
+                if (!loop) continue;
+                for (size_t count : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(5), size_t(6), size_t(7),
+                                     size_t(15), size_t(16), size_t(17), size_t(33), size_t(47), size_t(300)}) {
+                    const std::vector<uint8> pixels = sweepThenNoise(fmt(s), count, uint32(count + 31 * s));
+                    const std::vector<uint8> expected = convertSlowly(pixels, fmt(s), fmt(d), count);
+                    for (size_t offset = 0; offset < 16; offset += (count < 20 ? 1 : 5)) {
+                        std::vector<uint8> in(offset + count * sb);
+                        std::copy(pixels.begin(), pixels.end(), in.begin() + std::ptrdiff_t(offset));
+                        const size_t dstOffset = (offset * 7) % 16;
+                        std::vector<uint8> out(dstOffset + count * db, 0xEE);
+                        loop(in.data() + offset, out.data() + dstOffset, count);
+                        ASSERT_EQ(std::vector<uint8>(out.begin() + std::ptrdiff_t(dstOffset), out.end()), expected)
+                            << PixelUtil::getFormatName(fmt(s)) << " -> " << PixelUtil::getFormatName(fmt(d))
+                            << (loop == vector ? " vector" : " portable") << ", " << count << " pixels, offsets "
+                            << offset << "/" << dstOffset;
+                        for (size_t k = 0; k < dstOffset; ++k) ASSERT_EQ(out[k], 0xEE) << "written before the row";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(pairs, 38);
 }
 
 TEST(PixelConversionTest, LuminanceWideningAndNarrowingAreExactForAllValues) {
@@ -191,16 +248,18 @@ TEST(PixelConversionTest, SubVolume) {
 
 // Conversions between boxes with gaps read and write only the boxes' pixels: the buffers are
 // exactly as large as the boxes reach (so an overrun trips the address sanitizer) and every byte
-// outside the destination box keeps its marker.
+// outside the destination box keeps its marker. Rows of 37 pixels starting at odd offsets run the
+// vector loops and their tails on every row, for each shape of direct loop, the byte tables, the
+// float path and row-by-row copies.
 TEST(PixelConversionTest, NonConsecutiveBoxesStayInsideTheirPixels) {
-    const uint32 sw = 7, sh = 5, sd = 2;
-    const Box region(3, 2, 0, 7, 5, 2); // 4 x 3 x 2, reaching the last source pixel
-    const size_t dstRowPitch = 9, dstSlicePitch = 40;
-    const Box dstRegion(3, 1, 0, 7, 4, 2);
+    const uint32 sw = 41, sh = 5, sd = 2;
+    const Box region(4, 2, 0, 41, 5, 2); // 37 x 3 x 2, reaching the last source pixel
+    const size_t dstRowPitch = 43, dstSlicePitch = 200;
+    const Box dstRegion(3, 1, 0, 40, 4, 2);
     const size_t dstPixels = (dstRegion.right - 1) + (dstRegion.bottom - 1) * dstRowPitch +
                              (dstRegion.back - 1) * dstSlicePitch + 1;
 
-    for (PixelFormat srcFormat : {PF_R8G8B8, PF_A8R8G8B8, PF_FLOAT32_RGB}) {
+    for (PixelFormat srcFormat : {PF_L8, PF_R8G8B8, PF_A8R8G8B8, PF_FLOAT32_RGB}) {
         const size_t sb = PixelUtil::getNumElemBytes(srcFormat);
         std::vector<uint8> srcBytes = noise(sw * sh * sd * sb, 11);
         if (srcFormat == PF_FLOAT32_RGB) {
@@ -209,10 +268,10 @@ TEST(PixelConversionTest, NonConsecutiveBoxesStayInsideTheirPixels) {
                 std::memcpy(&srcBytes[i * 4], &v, 4);
             }
         }
-        // The source box is a sub-volume: its rows are 7 pixels apart, its slices 35.
+        // The source box is a sub-volume: its rows are 41 pixels apart, its slices 205.
         const PixelBox src = PixelBox(sw, sh, sd, srcFormat, srcBytes.data()).getSubVolume(region);
 
-        for (PixelFormat dstFormat : {srcFormat, PF_B8G8R8A8, PF_A4R4G4B4, PF_FLOAT16_RGBA}) {
+        for (PixelFormat dstFormat : {srcFormat, PF_L8, PF_B8G8R8, PF_B8G8R8A8, PF_A4R4G4B4, PF_FLOAT16_RGBA}) {
             SCOPED_TRACE(PixelUtil::getFormatName(srcFormat) + " -> " + PixelUtil::getFormatName(dstFormat));
             const size_t db = PixelUtil::getNumElemBytes(dstFormat);
             std::vector<uint8> dstBytes(dstPixels * db, 0xEE);
@@ -225,7 +284,7 @@ TEST(PixelConversionTest, NonConsecutiveBoxesStayInsideTheirPixels) {
             std::vector<bool> inside(dstPixels, false);
             for (uint32 z = 0; z < 2; ++z) {
                 for (uint32 y = 0; y < 3; ++y) {
-                    for (uint32 x = 0; x < 4; ++x) {
+                    for (uint32 x = 0; x < 37; ++x) {
                         const size_t si = (region.left + x) + (region.top + y) * sw + (region.front + z) * sw * sh;
                         const size_t di = (dstRegion.left + x) + (dstRegion.top + y) * dstRowPitch +
                                           (dstRegion.front + z) * dstSlicePitch;
