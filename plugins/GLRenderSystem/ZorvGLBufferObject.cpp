@@ -1,0 +1,90 @@
+#include "ZorvGLBufferObject.h"
+
+#include "ZorvException.h"
+#include "ZorvGLContext.h"
+#include "ZorvGLMappings.h"
+#include "ZorvStringConverter.h"
+
+namespace Zorv {
+
+GLBufferObject::GLBufferObject(size_t size, HardwareBuffer::Usage usage)
+    : mSize(size), mGLUsage(GLMappings::bufferUsage(usage)) {
+    glGenBuffers(1, &mId);
+    bind();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), nullptr, mGLUsage);
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        glDeleteBuffers(1, &mId);
+        ZORV_EXCEPT(Exception::ERR_RENDERING_API,
+                    "GLBufferObject::GLBufferObject: out of memory for a buffer of " + StringConverter::toString(size) +
+                        " bytes",
+                    "GLBufferObject::GLBufferObject");
+    }
+}
+
+GLBufferObject::~GLBufferObject() {
+    if (!GLContext::getActive()) return;
+    if (mMapped) {
+        bind();
+        glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    }
+    glDeleteBuffers(1, &mId);
+}
+
+void GLBufferObject::bind() { glBindBuffer(GL_COPY_WRITE_BUFFER, mId); }
+
+void* GLBufferObject::map(size_t offset, size_t length, HardwareBuffer::LockOptions options) {
+    if (length == 0) return mEmptyLock;
+    GLbitfield access = 0;
+    switch (options) {
+    case HardwareBuffer::LOCK_NORMAL: access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT; break;
+    case HardwareBuffer::LOCK_DISCARD:
+        access = GL_MAP_WRITE_BIT |
+                 ((offset == 0 && length == mSize) ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_INVALIDATE_RANGE_BIT);
+        break;
+    case HardwareBuffer::LOCK_READ_ONLY: access = GL_MAP_READ_BIT; break;
+    case HardwareBuffer::LOCK_NO_OVERWRITE: access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT; break;
+    }
+    if (access == 0)
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    "GLBufferObject::map: lock option " + StringConverter::toString(static_cast<int>(options)) +
+                        " is not a known value",
+                    "GLBufferObject::map");
+    bind();
+    void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length),
+                               access);
+    if (!p)
+        ZORV_EXCEPT(Exception::ERR_RENDERING_API,
+                    "GLBufferObject::map: cannot map " + StringConverter::toString(length) + " bytes at offset " +
+                        StringConverter::toString(offset) + " (GL error " +
+                        StringConverter::toString(static_cast<unsigned int>(glGetError())) + ")",
+                    "GLBufferObject::map");
+    mMapped = true;
+    return p;
+}
+
+void GLBufferObject::unmap() {
+    if (!mMapped) return;
+    bind();
+    mMapped = false;
+    // GL_FALSE means the store was lost (a mode switch, for example): the contents are undefined.
+    if (glUnmapBuffer(GL_COPY_WRITE_BUFFER) == GL_FALSE)
+        ZORV_EXCEPT(Exception::ERR_RENDERING_API, "GLBufferObject::unmap: the buffer contents were lost",
+                    "GLBufferObject::unmap");
+}
+
+void GLBufferObject::read(size_t offset, size_t length, void* dest) {
+    if (length == 0) return;
+    bind();
+    glGetBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), dest);
+}
+
+void GLBufferObject::write(size_t offset, size_t length, const void* source, bool discardWholeBuffer) {
+    bind();
+    if (discardWholeBuffer) glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(mSize), nullptr, mGLUsage);
+    if (length == 0) return;
+    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), source);
+}
+
+} // namespace Zorv

@@ -1,0 +1,194 @@
+// The OpenGL render system: a compatibility-profile context (fixed-function pipeline), headless
+// or X11 windows, GL buffer objects, and the render state of passes mapped onto GL state.
+#ifndef ZORV_GLRENDERSYSTEM_H
+#define ZORV_GLRENDERSYSTEM_H
+
+#include "ZorvGLPrerequisites.h"
+
+#include <memory>
+
+#include "ZorvRenderSystem.h"
+
+namespace Zorv {
+
+class GLRenderSystem : public RenderSystem {
+public:
+    /// The name the plug-in registers and the configuration section.
+    static const String& renderSystemName();
+
+    GLRenderSystem();
+    ~GLRenderSystem() override;
+
+    // ---- identity and configuration (ZorvGLRenderSystem.cpp) ---------------------------
+    const String& getName() const override;
+    /// "Video Mode" ("W x H"), "Full Screen", "VSync", "FSAA", "Headless" (all "Yes"/"No" but
+    /// the first and "FSAA", which takes a sample count).
+    ConfigOptionMap& getConfigOptions() override { return mOptions; }
+    /// Throws InvalidParametersException for an unknown option or a value it cannot take.
+    void setConfigOption(const String& name, const String& value) override;
+    String validateConfigOptions() override;
+
+    /// Creates the context, reads the capabilities and, when asked, the first window.
+    RenderWindow* _initialise(bool autoCreateWindow, const String& windowTitle = "Zorv Render Window") override;
+    /// Destroys every target, the buffer manager and the context.
+    void shutdown() override;
+
+    /**
+     * Misc parameters: "headless" ("true" draws into framebuffer objects even with an X display),
+     * "FSAA", "vsync", "title", "left", "top", "hidden".
+     */
+    RenderWindow* _createRenderWindow(const String& name, unsigned int width, unsigned int height, bool fullScreen,
+                                      const NameValuePairList* miscParams = nullptr) override;
+    bool _createRenderWindows(const RenderWindowDescriptionList& renderWindowDescriptions,
+                              RenderWindowList& createdWindows) override;
+    /// Render textures are not available yet: throws RenderingAPIException.
+    MultiRenderTarget* createMultiRenderTarget(const String& name) override;
+    HardwareOcclusionQuery* createHardwareOcclusionQuery() override;
+    String getErrorDescription(long errorNumber) const override;
+    unsigned int getDisplayMonitorCount() const override;
+    VertexElementType getColourVertexElementType() const override { return VET_COLOUR_ABGR; }
+    void _convertProjectionMatrix(const Matrix4& matrix, Matrix4& dest, bool forGpuProgram = false) override;
+    Real getHorizontalTexelOffset() override { return 0.0f; }
+    Real getVerticalTexelOffset() override { return 0.0f; }
+    Real getMinimumDepthInputValue() override { return -1.0f; }
+    Real getMaximumDepthInputValue() override { return 1.0f; }
+
+    // ---- lights and transforms (ZorvGLRenderSystemLights.cpp) ---------------------------
+    void setAmbientLight(float r, float g, float b) override;
+    void setShadingType(ShadeOptions so) override;
+    void setLightingEnabled(bool enabled) override;
+    /// Light positions and directions are given in world space and transformed by the view matrix.
+    void _useLights(const LightList& lights, unsigned short limit) override;
+    bool areFixedFunctionLightsInViewSpace() const override { return true; }
+    void _setWorldMatrix(const Matrix4& m) override;
+    void _setViewMatrix(const Matrix4& m) override;
+    void _setProjectionMatrix(const Matrix4& m) override;
+    void _setSurfaceParams(const ColourValue& ambient, const ColourValue& diffuse, const ColourValue& specular,
+                           const ColourValue& emissive, Real shininess,
+                           TrackVertexColourType tracking = TVC_NONE) override;
+    void _setPointSpritesEnabled(bool enabled) override;
+    void _setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear, Real quadratic,
+                             Real minSize, Real maxSize) override;
+    void setNormaliseNormals(bool normalise) override;
+    void _setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White, Real expDensity = 1.0f,
+                 Real linearStart = 0.0f, Real linearEnd = 1.0f) override;
+
+    // ---- texture units (ZorvGLRenderSystemState.cpp) ------------------------------------
+    /// Textures do not exist yet: a unit is only ever disabled.
+    void _setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) override;
+    void _setTextureCoordSet(size_t unit, size_t index) override;
+    void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = nullptr) override;
+    void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) override;
+    void _setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) override;
+    using RenderSystem::_setTextureUnitFiltering;
+    void _setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy) override;
+    void _setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw) override;
+    void _setTextureBorderColour(size_t unit, const ColourValue& colour) override;
+    void _setTextureMipmapBias(size_t unit, float bias) override;
+    void _setTextureMatrix(size_t unit, const Matrix4& xform) override;
+
+    // ---- blending, depth, stencil, rasterisation (ZorvGLRenderSystemState.cpp) ----------
+    void _setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                           SceneBlendOperation op = SBO_ADD) override;
+    void _setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                   SceneBlendFactor sourceFactorAlpha, SceneBlendFactor destFactorAlpha,
+                                   SceneBlendOperation op = SBO_ADD, SceneBlendOperation alphaOp = SBO_ADD) override;
+    void _setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) override;
+    void _setCullingMode(CullingMode mode) override;
+    void _setDepthBufferParams(bool depthTest = true, bool depthWrite = true,
+                               CompareFunction depthFunction = CMPF_LESS_EQUAL) override;
+    void _setDepthBufferCheckEnabled(bool enabled = true) override;
+    void _setDepthBufferWriteEnabled(bool enabled = true) override;
+    void _setDepthBufferFunction(CompareFunction func = CMPF_LESS_EQUAL) override;
+    void _setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) override;
+    void _setDepthBias(float constantBias, float slopeScaleBias = 0.0f) override;
+    void _setPolygonMode(PolygonMode level) override;
+    void setStencilCheckEnabled(bool enabled) override;
+    void setStencilBufferParams(CompareFunction func = CMPF_ALWAYS_PASS, uint32 refValue = 0,
+                                uint32 mask = 0xFFFFFFFF, StencilOperation stencilFailOp = SOP_KEEP,
+                                StencilOperation depthFailOp = SOP_KEEP, StencilOperation passOp = SOP_KEEP,
+                                bool twoSidedOperation = false) override;
+    /// Coordinates in pixels of the current target, from its top left corner.
+    void setScissorTest(bool enabled, size_t left = 0, size_t top = 0, size_t right = 800,
+                        size_t bottom = 600) override;
+
+    // ---- frames, viewports, drawing (ZorvGLRenderSystemRender.cpp) ----------------------
+    void _beginFrame() override;
+    void _endFrame() override;
+    void _setViewport(Viewport* vp) override;
+    void clearFrameBuffer(unsigned int buffers, const ColourValue& colour = ColourValue::Black, Real depth = 1.0f,
+                          unsigned short stencil = 0) override;
+    void _render(const RenderOperation& op) override;
+    /// No GPU programs exist yet: nothing is ever bound, so there is nothing to send.
+    void bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
+                                  uint16 variabilityMask) override;
+    void bindGpuProgramPassIterationParameters(GpuProgramType gptype) override;
+
+    /// The context, or null before `_initialise` and after `shutdown`.
+    GLContext* _getContext() const { return mContext.get(); }
+
+protected:
+    void setClipPlanesImpl(const PlaneList& clipPlanes) override;
+
+private:
+    void initConfigOptions();
+    void createContext();
+    void initialiseState();
+    /// Makes `target` the one drawn into (its surface current, its framebuffer bound).
+    void bindTarget(RenderTarget* target);
+    /// Loads view × world into the modelview matrix.
+    void loadModelView();
+    void applyCulling();
+    void applyStencilOps();
+    void applyScissor();
+    void applyDepthBias(float constantBias, float slopeScaleBias);
+    /// Whether the active target is drawn upside down (render textures), so winding flips.
+    bool isFlipping() const;
+    void activateUnit(size_t unit);
+    GLuint samplerFor(size_t unit);
+
+    ConfigOptionMap mOptions;
+    std::unique_ptr<GLContext> mContext;
+    HardwareBufferManager* mHardwareBufferManager = nullptr;
+    GLRenderWindow* mBoundWindow = nullptr;
+
+    Matrix4 mWorldMatrix = Matrix4::IDENTITY;
+    Matrix4 mViewMatrix = Matrix4::IDENTITY;
+    Matrix4 mProjectionMatrix = Matrix4::IDENTITY;
+
+    // Viewport and scissor rectangles in GL coordinates (origin at the bottom left).
+    GLint mViewportRect[4] = {0, 0, 0, 0};
+    bool mUserScissor = false;
+    GLint mUserScissorRect[4] = {0, 0, 0, 0};
+
+    // Depth bias as last set by the caller, so that derived bias can be added per iteration.
+    float mDepthBiasConstant = 0.0f;
+    float mDepthBiasSlope = 0.0f;
+    bool mDepthWrite = true;
+    bool mColourWrite[4] = {true, true, true, true};
+    GLuint mStencilWriteMask = 0xFFFFFFFF;
+    bool mTwoSidedStencil = false;
+    StencilOperation mStencilOps[3] = {SOP_KEEP, SOP_KEEP, SOP_KEEP};
+
+    static constexpr size_t kMaxUnits = 16;
+    static constexpr size_t kMaxLights = 8;
+    size_t mTexCoordIndex[kMaxUnits] = {};
+    GLuint mSamplers[kMaxUnits] = {};
+    FilterOptions mMinFilters[kMaxUnits] = {};
+    FilterOptions mMipFilters[kMaxUnits] = {};
+    size_t mActiveUnit = 0;
+    size_t mFixedFunctionUnits = 1;
+    size_t mLightsInUse = 0;
+    GLint mMaxClipPlanes = 6;
+    size_t mClipPlanesInUse = 0;
+
+    // Vertex arrays enabled by the last draw, so that the next enables and disables only the difference.
+    uint32 mEnabledArrays = 0;
+    bool mColourArrayUsed = true;
+    GLuint mBoundArrayBuffer = 0;
+    GLuint mBoundElementBuffer = 0;
+};
+
+} // namespace Zorv
+
+#endif

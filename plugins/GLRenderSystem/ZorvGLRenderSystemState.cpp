@@ -1,0 +1,456 @@
+// Render state: texture unit settings, blending, alpha rejection, depth, stencil, culling,
+// polygon mode, scissor and user clip planes.
+#include "ZorvGLRenderSystem.h"
+
+#include <algorithm>
+
+#include "ZorvGLContext.h"
+#include "ZorvGLMappings.h"
+#include "ZorvGLRenderWindow.h"
+#include "ZorvRenderTarget.h"
+
+namespace Zorv {
+
+void GLRenderSystem::initialiseState() {
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    mFixedFunctionUnits = std::min<size_t>(static_cast<size_t>(std::max(units, 1)), kMaxUnits);
+    glGetIntegerv(GL_MAX_CLIP_PLANES, &mMaxClipPlanes);
+
+    // Specular light is added after texturing, as materials expect.
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Clears and draws are limited to the current viewport through the scissor rectangle.
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glFrontFace(GL_CCW);
+    mCullingMode = CULL_CLOCKWISE;
+    applyCulling();
+    mEnabledArrays = 0;
+    mColourArrayUsed = true;
+    mBoundArrayBuffer = mBoundElementBuffer = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (size_t& i : mTexCoordIndex) i = 0;
+    for (size_t i = 0; i < kMaxUnits; ++i) mTexCoordIndex[i] = i;
+    mActiveUnit = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+}
+
+bool GLRenderSystem::isFlipping() const { return mActiveRenderTarget && mActiveRenderTarget->requiresTextureFlipping(); }
+
+void GLRenderSystem::bindTarget(RenderTarget* target) {
+    mActiveRenderTarget = target;
+    GLRenderWindow* win = dynamic_cast<GLRenderWindow*>(target);
+    if (win) {
+        if (win != mBoundWindow) win->bindForRendering();
+        mBoundWindow = win;
+    }
+    // Front faces swap with the vertical flip of upside-down targets.
+    applyCulling();
+}
+
+void GLRenderSystem::activateUnit(size_t unit) {
+    if (unit == mActiveUnit) return;
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    mActiveUnit = unit;
+}
+
+GLuint GLRenderSystem::samplerFor(size_t unit) {
+    if (!mSamplers[unit]) {
+        glGenSamplers(1, &mSamplers[unit]);
+        glBindSampler(static_cast<GLuint>(unit), mSamplers[unit]);
+    }
+    return mSamplers[unit];
+}
+
+// ---- texture units ------------------------------------------------------------------------
+
+void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) {
+    if (unit >= mFixedFunctionUnits) return;
+    activateUnit(unit);
+    // No texture objects exist yet, so an enabled unit has nothing to bind either.
+    (void)enabled;
+    (void)texPtr;
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_3D);
+    glDisable(GL_TEXTURE_CUBE_MAP);
+    activateUnit(0);
+}
+
+void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index) {
+    if (unit < kMaxUnits) mTexCoordIndex[unit] = index;
+}
+
+void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum*) {
+    if (unit >= mFixedFunctionUnits) return;
+    activateUnit(unit);
+    GLint mode = 0;
+    switch (m) {
+    case TEXCALC_NONE: mode = 0; break;
+    case TEXCALC_ENVIRONMENT_MAP: mode = GL_SPHERE_MAP; break;
+    case TEXCALC_ENVIRONMENT_MAP_PLANAR: mode = GL_SPHERE_MAP; break;
+    case TEXCALC_ENVIRONMENT_MAP_REFLECTION: mode = GL_REFLECTION_MAP; break;
+    case TEXCALC_ENVIRONMENT_MAP_NORMAL: mode = GL_NORMAL_MAP; break;
+    // Projective texturing needs the texture frustum's matrices: it arrives with textures.
+    case TEXCALC_PROJECTIVE_TEXTURE: mode = 0; break;
+    }
+    const GLenum coords[3] = {GL_S, GL_T, GL_R};
+    const GLenum enables[3] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R};
+    const bool useR = mode == GL_REFLECTION_MAP || mode == GL_NORMAL_MAP;
+    for (int i = 0; i < 3; ++i) {
+        if (mode && (i < 2 || useR)) {
+            glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, mode);
+            glEnable(enables[i]);
+        } else {
+            glDisable(enables[i]);
+        }
+    }
+    glDisable(GL_TEXTURE_GEN_Q);
+    activateUnit(0);
+}
+
+namespace {
+
+GLint combineSource(LayerBlendSource src) {
+    switch (src) {
+    case LBS_CURRENT: return GL_PREVIOUS;
+    case LBS_TEXTURE: return GL_TEXTURE;
+    case LBS_DIFFUSE: return GL_PRIMARY_COLOR;
+    // The fixed combiners cannot read the specular colour directly; it is added after them.
+    case LBS_SPECULAR: return GL_PRIMARY_COLOR;
+    case LBS_MANUAL: return GL_CONSTANT;
+    }
+    return GL_PREVIOUS;
+}
+
+} // namespace
+
+void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) {
+    if (unit >= mFixedFunctionUnits) return;
+    activateUnit(unit);
+    const bool colour = bm.blendType == LBT_COLOUR;
+    const GLenum combine = colour ? GL_COMBINE_RGB : GL_COMBINE_ALPHA;
+    const GLenum src0 = colour ? GL_SRC0_RGB : GL_SRC0_ALPHA, src1 = colour ? GL_SRC1_RGB : GL_SRC1_ALPHA,
+                 src2 = colour ? GL_SRC2_RGB : GL_SRC2_ALPHA;
+    const GLenum op0 = colour ? GL_OPERAND0_RGB : GL_OPERAND0_ALPHA, op1 = colour ? GL_OPERAND1_RGB : GL_OPERAND1_ALPHA,
+                 op2 = colour ? GL_OPERAND2_RGB : GL_OPERAND2_ALPHA;
+    const GLint operand = colour ? GL_SRC_COLOR : GL_SRC_ALPHA;
+    const GLenum scaleName = colour ? GL_RGB_SCALE : GL_ALPHA_SCALE;
+
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    GLint func = GL_MODULATE;
+    GLfloat scale = 1.0f;
+    GLint third = GL_CONSTANT;
+    GLint thirdOperand = GL_SRC_ALPHA;
+    switch (bm.operation) {
+    case LBX_SOURCE1: func = GL_REPLACE; break;
+    case LBX_SOURCE2: func = GL_REPLACE; break;
+    case LBX_MODULATE: func = GL_MODULATE; break;
+    case LBX_MODULATE_X2: func = GL_MODULATE; scale = 2.0f; break;
+    case LBX_MODULATE_X4: func = GL_MODULATE; scale = 4.0f; break;
+    case LBX_ADD: func = GL_ADD; break;
+    case LBX_ADD_SIGNED: func = GL_ADD_SIGNED; break;
+    case LBX_ADD_SMOOTH: func = GL_INTERPOLATE; third = combineSource(bm.source1); thirdOperand = colour ? GL_ONE_MINUS_SRC_COLOR : GL_ONE_MINUS_SRC_ALPHA; break;
+    case LBX_SUBTRACT: func = GL_SUBTRACT; break;
+    case LBX_BLEND_DIFFUSE_ALPHA: func = GL_INTERPOLATE; third = GL_PRIMARY_COLOR; break;
+    case LBX_BLEND_TEXTURE_ALPHA: func = GL_INTERPOLATE; third = GL_TEXTURE; break;
+    case LBX_BLEND_CURRENT_ALPHA: func = GL_INTERPOLATE; third = GL_PREVIOUS; break;
+    case LBX_BLEND_MANUAL: func = GL_INTERPOLATE; third = GL_CONSTANT; break;
+    case LBX_DOTPRODUCT: func = colour ? GL_DOT3_RGB : GL_MODULATE; break;
+    case LBX_BLEND_DIFFUSE_COLOUR: func = GL_INTERPOLATE; third = GL_PRIMARY_COLOR; thirdOperand = colour ? GL_SRC_COLOR : GL_SRC_ALPHA; break;
+    }
+    const GLint first = bm.operation == LBX_SOURCE2 ? combineSource(bm.source2) : combineSource(bm.source1);
+    glTexEnvi(GL_TEXTURE_ENV, combine, func);
+    glTexEnvi(GL_TEXTURE_ENV, src0, first);
+    glTexEnvi(GL_TEXTURE_ENV, src1, combineSource(bm.source2));
+    glTexEnvi(GL_TEXTURE_ENV, src2, third);
+    glTexEnvi(GL_TEXTURE_ENV, op0, operand);
+    glTexEnvi(GL_TEXTURE_ENV, op1, operand);
+    glTexEnvi(GL_TEXTURE_ENV, op2, thirdOperand);
+    glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
+
+    // Manual values travel in the constant colour; a manual blend factor in its alpha.
+    GLfloat constant[4] = {1, 1, 1, 1};
+    if (colour) {
+        const ColourValue& c = bm.source1 == LBS_MANUAL ? bm.colourArg1 : bm.colourArg2;
+        constant[0] = c.r;
+        constant[1] = c.g;
+        constant[2] = c.b;
+        constant[3] = c.a;
+    } else {
+        constant[3] = bm.source1 == LBS_MANUAL ? bm.alphaArg1 : bm.alphaArg2;
+    }
+    if (bm.operation == LBX_BLEND_MANUAL) constant[3] = bm.factor;
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    activateUnit(0);
+}
+
+void GLRenderSystem::_setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) {
+    if (unit >= kMaxUnits) return;
+    const GLuint s = samplerFor(unit);
+    // The mip filter combines with the minification filter already set, and the other way round.
+    FilterOptions* minFilters = mMinFilters;
+    FilterOptions* mipFilters = mMipFilters;
+    switch (ftype) {
+    case FT_MIN:
+        minFilters[unit] = filter;
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GLMappings::minFilter(filter, mipFilters[unit])));
+        break;
+    case FT_MAG: glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GLMappings::magFilter(filter))); break;
+    case FT_MIP:
+        mipFilters[unit] = filter;
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GLMappings::minFilter(minFilters[unit], filter)));
+        break;
+    }
+}
+
+void GLRenderSystem::_setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy) {
+    if (unit >= kMaxUnits || !mCurrentCapabilities || !mCurrentCapabilities->hasCapability(RSC_ANISOTROPY)) return;
+    GLfloat largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    glSamplerParameterf(samplerFor(unit), GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        std::min(largest, static_cast<GLfloat>(std::max(1u, maxAnisotropy))));
+}
+
+void GLRenderSystem::_setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw) {
+    if (unit >= kMaxUnits) return;
+    const GLuint s = samplerFor(unit);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<GLint>(GLMappings::addressingMode(uvw.u)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<GLint>(GLMappings::addressingMode(uvw.v)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, static_cast<GLint>(GLMappings::addressingMode(uvw.w)));
+}
+
+void GLRenderSystem::_setTextureBorderColour(size_t unit, const ColourValue& colour) {
+    if (unit >= kMaxUnits) return;
+    const GLfloat c[4] = {colour.r, colour.g, colour.b, colour.a};
+    glSamplerParameterfv(samplerFor(unit), GL_TEXTURE_BORDER_COLOR, c);
+}
+
+void GLRenderSystem::_setTextureMipmapBias(size_t unit, float bias) {
+    if (unit >= kMaxUnits) return;
+    glSamplerParameterf(samplerFor(unit), GL_TEXTURE_LOD_BIAS, bias);
+}
+
+void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform) {
+    if (unit >= mFixedFunctionUnits) return;
+    activateUnit(unit);
+    GLfloat mat[16];
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t col = 0; col < 4; ++col) mat[col * 4 + row] = static_cast<GLfloat>(xform[row][col]);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(mat);
+    glMatrixMode(GL_MODELVIEW);
+    activateUnit(0);
+}
+
+// ---- blending and alpha rejection -----------------------------------------------------------
+
+void GLRenderSystem::_setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                       SceneBlendOperation op) {
+    if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && op == SBO_ADD) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor));
+    glBlendEquation(GLMappings::blendOperation(op));
+}
+
+void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
+                                               SceneBlendFactor sourceFactorAlpha, SceneBlendFactor destFactorAlpha,
+                                               SceneBlendOperation op, SceneBlendOperation alphaOp) {
+    if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && sourceFactorAlpha == SBF_ONE &&
+        destFactorAlpha == SBF_ZERO && op == SBO_ADD && alphaOp == SBO_ADD) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor),
+                        GLMappings::blendFactor(sourceFactorAlpha), GLMappings::blendFactor(destFactorAlpha));
+    glBlendEquationSeparate(GLMappings::blendOperation(op), GLMappings::blendOperation(alphaOp));
+}
+
+void GLRenderSystem::_setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) {
+    if (func == CMPF_ALWAYS_PASS) {
+        glDisable(GL_ALPHA_TEST);
+    } else {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GLMappings::compareFunction(func), static_cast<GLfloat>(value) / 255.0f);
+    }
+    // Coverage from alpha only means something with samples to cover.
+    const bool coverage = alphaToCoverage && func != CMPF_ALWAYS_PASS && mActiveRenderTarget &&
+                          mActiveRenderTarget->getFSAA() > 1;
+    if (coverage)
+        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    else
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+}
+
+// ---- depth, colour mask, bias ---------------------------------------------------------------
+
+void GLRenderSystem::_setDepthBufferParams(bool depthTest, bool depthWrite, CompareFunction depthFunction) {
+    _setDepthBufferCheckEnabled(depthTest);
+    _setDepthBufferWriteEnabled(depthWrite);
+    _setDepthBufferFunction(depthFunction);
+}
+
+void GLRenderSystem::_setDepthBufferCheckEnabled(bool enabled) {
+    if (enabled) {
+        glClearDepth(1.0);
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+void GLRenderSystem::_setDepthBufferWriteEnabled(bool enabled) {
+    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    mDepthWrite = enabled;
+}
+
+void GLRenderSystem::_setDepthBufferFunction(CompareFunction func) { glDepthFunc(GLMappings::compareFunction(func)); }
+
+void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) {
+    glColorMask(red, green, blue, alpha);
+    mColourWrite[0] = red;
+    mColourWrite[1] = green;
+    mColourWrite[2] = blue;
+    mColourWrite[3] = alpha;
+}
+
+void GLRenderSystem::applyDepthBias(float constantBias, float slopeScaleBias) {
+    if (constantBias != 0.0f || slopeScaleBias != 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        // A positive bias pulls towards the camera; GL offsets pull towards it when negative.
+        glPolygonOffset(-slopeScaleBias, -constantBias);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_POINT);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+    }
+}
+
+void GLRenderSystem::_setDepthBias(float constantBias, float slopeScaleBias) {
+    mDepthBiasConstant = constantBias;
+    mDepthBiasSlope = slopeScaleBias;
+    applyDepthBias(constantBias, slopeScaleBias);
+}
+
+// ---- culling and polygon mode ---------------------------------------------------------------
+
+void GLRenderSystem::applyCulling() {
+    // The engine's front faces wind anticlockwise as seen by the camera. Upside-down targets
+    // and the inverted-winding switch each mirror the winding.
+    const bool flip = isFlipping() != mInvertVertexWinding;
+    GLenum face = GL_BACK;
+    switch (mCullingMode) {
+    case CULL_NONE: glDisable(GL_CULL_FACE); return;
+    case CULL_CLOCKWISE: face = flip ? GL_FRONT : GL_BACK; break;
+    case CULL_ANTICLOCKWISE: face = flip ? GL_BACK : GL_FRONT; break;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(face);
+}
+
+void GLRenderSystem::_setCullingMode(CullingMode mode) {
+    mCullingMode = mode;
+    applyCulling();
+}
+
+void GLRenderSystem::_setPolygonMode(PolygonMode level) {
+    glPolygonMode(GL_FRONT_AND_BACK, GLMappings::polygonMode(level));
+}
+
+// ---- stencil --------------------------------------------------------------------------------
+
+void GLRenderSystem::setStencilCheckEnabled(bool enabled) {
+    if (enabled)
+        glEnable(GL_STENCIL_TEST);
+    else
+        glDisable(GL_STENCIL_TEST);
+}
+
+void GLRenderSystem::applyStencilOps() {
+    const StencilOperation fail = mStencilOps[0], depthFail = mStencilOps[1], pass = mStencilOps[2];
+    if (mTwoSidedStencil) {
+        // Back faces take the operations as given, front faces their inverse; a mirrored
+        // winding swaps which faces are which.
+        const bool flip = isFlipping() != mInvertVertexWinding;
+        glStencilOpSeparate(GL_BACK, GLMappings::stencilOperation(fail, flip),
+                            GLMappings::stencilOperation(depthFail, flip), GLMappings::stencilOperation(pass, flip));
+        glStencilOpSeparate(GL_FRONT, GLMappings::stencilOperation(fail, !flip),
+                            GLMappings::stencilOperation(depthFail, !flip), GLMappings::stencilOperation(pass, !flip));
+    } else {
+        glStencilOp(GLMappings::stencilOperation(fail), GLMappings::stencilOperation(depthFail),
+                    GLMappings::stencilOperation(pass));
+    }
+}
+
+void GLRenderSystem::setStencilBufferParams(CompareFunction func, uint32 refValue, uint32 mask,
+                                            StencilOperation stencilFailOp, StencilOperation depthFailOp,
+                                            StencilOperation passOp, bool twoSidedOperation) {
+    const bool twoSided =
+        twoSidedOperation && mCurrentCapabilities && mCurrentCapabilities->hasCapability(RSC_TWO_SIDED_STENCIL);
+    mTwoSidedStencil = twoSided;
+    mStencilOps[0] = stencilFailOp;
+    mStencilOps[1] = depthFailOp;
+    mStencilOps[2] = passOp;
+    glStencilMask(mask);
+    mStencilWriteMask = mask;
+    glStencilFunc(GLMappings::compareFunction(func), static_cast<GLint>(refValue), mask);
+    applyStencilOps();
+}
+
+// ---- scissor and clip planes ----------------------------------------------------------------
+
+void GLRenderSystem::applyScissor() {
+    const GLint* r = mUserScissor ? mUserScissorRect : mViewportRect;
+    glScissor(r[0], r[1], r[2], r[3]);
+}
+
+void GLRenderSystem::setScissorTest(bool enabled, size_t left, size_t top, size_t right, size_t bottom) {
+    mUserScissor = enabled;
+    if (enabled) {
+        const GLint targetHeight = mActiveRenderTarget ? static_cast<GLint>(mActiveRenderTarget->getHeight()) : 0;
+        const GLint l = static_cast<GLint>(left), t = static_cast<GLint>(top);
+        const GLint w = static_cast<GLint>(right > left ? right - left : 0);
+        const GLint h = static_cast<GLint>(bottom > top ? bottom - top : 0);
+        mUserScissorRect[0] = l;
+        // Windows count rows from the bottom in GL; upside-down targets already match.
+        mUserScissorRect[1] = isFlipping() ? t : targetHeight - t - h;
+        mUserScissorRect[2] = w;
+        mUserScissorRect[3] = h;
+    }
+    applyScissor();
+}
+
+void GLRenderSystem::setClipPlanesImpl(const PlaneList& clipPlanes) {
+    // Planes are in world space; GL fixes them in eye space through the modelview matrix.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    GLfloat view[16];
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t col = 0; col < 4; ++col) view[col * 4 + row] = static_cast<GLfloat>(mViewMatrix[row][col]);
+    glLoadMatrixf(view);
+    const size_t count = std::min(clipPlanes.size(), static_cast<size_t>(std::max(mMaxClipPlanes, 0)));
+    for (size_t i = 0; i < count; ++i) {
+        const Plane& p = clipPlanes[i];
+        const GLdouble eq[4] = {p.normal.x, p.normal.y, p.normal.z, p.d};
+        glClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + i), eq);
+        glEnable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+    }
+    for (size_t i = count; i < mClipPlanesInUse; ++i) glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+    mClipPlanesInUse = count;
+    glPopMatrix();
+}
+
+} // namespace Zorv

@@ -1,0 +1,47 @@
+// A real X11 window drawn through an EGL window surface of the shared context.
+#ifndef ZORV_GLX11WINDOW_H
+#define ZORV_GLX11WINDOW_H
+
+#include <epoxy/egl.h>
+
+#include "ZorvGLRenderWindow.h"
+
+namespace Zorv {
+
+class GLX11Window : public GLRenderWindow {
+public:
+    explicit GLX11Window(GLContext& context);
+    ~GLX11Window() override;
+
+    /// Misc parameters: "title", "left", "top", "vsync", "hidden" ("true" leaves it unmapped).
+    void create(const String& name, unsigned int width, unsigned int height, bool fullScreen,
+                const NameValuePairList* miscParams) override;
+    void destroy() override;
+    void resize(unsigned int width, unsigned int height) override;
+    /// Reads the window's geometry from the server and updates the viewports.
+    void windowMovedOrResized() override;
+    void reposition(int left, int top) override;
+    void setFullscreen(bool fullScreen, unsigned int width, unsigned int height) override;
+    /// Presents the back buffer, then handles the window's pending events (close, resize).
+    void swapBuffers(bool waitForVSync = true) override;
+
+    void bindForRendering() override;
+    GLuint getDrawFramebuffer() const override { return 0; }
+    void getCustomAttribute(const String& name, void* pData) override;
+
+protected:
+    void bindForReading(FrameBuffer buffer) override;
+
+private:
+    void processEvents();
+    void sendFullscreenState(bool fullScreen);
+
+    unsigned long mWindow = 0;
+    unsigned long mDeleteAtom = 0;
+    EGLSurface mSurface = EGL_NO_SURFACE;
+    int mAppliedSwapInterval = -1;
+};
+
+} // namespace Zorv
+
+#endif
