@@ -156,6 +156,7 @@ RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& w
         if (!mUseCustomCapabilities) mCurrentCapabilities = mRealCapabilities;
         if (LogManager* lm = LogManager::getSingletonPtr()) mCurrentCapabilities->log(lm->getDefaultLog());
         mHardwareBufferManager = new GLHardwareBufferManager();
+        mGLBufferManagerBase = mHardwareBufferManager->_getImpl();
         initialiseState();
     }
 
@@ -240,6 +241,7 @@ void GLRenderSystem::shutdown() {
     }
     delete mHardwareBufferManager;
     mHardwareBufferManager = nullptr;
+    mGLBufferManagerBase = nullptr;
     if (mCurrentCapabilities == mRealCapabilities) mCurrentCapabilities = nullptr;
     delete mRealCapabilities;
     mRealCapabilities = nullptr;

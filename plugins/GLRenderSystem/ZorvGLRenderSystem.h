@@ -145,11 +145,14 @@ private:
     /// Whether the active target is drawn upside down (render textures), so winding flips.
     bool isFlipping() const;
     void activateUnit(size_t unit);
+    GLuint glBufferIdOf(const HardwareVertexBuffer& vb, const char* source) const;
     GLuint samplerFor(size_t unit);
 
     ConfigOptionMap mOptions;
     std::unique_ptr<GLContext> mContext;
     HardwareBufferManager* mHardwareBufferManager = nullptr;
+    /// The implementation behind it: buffers it made are GL buffers.
+    HardwareBufferManagerBase* mGLBufferManagerBase = nullptr;
     GLRenderWindow* mBoundWindow = nullptr;
 
     Matrix4 mWorldMatrix = Matrix4::IDENTITY;

@@ -30,7 +30,7 @@ void toGL(const ColourValue& c, GLfloat out[4]) {
 void GLRenderSystem::loadModelView() {
     GLfloat mat[16];
     toGL(mViewMatrix * mWorldMatrix, mat);
-    glMatrixMode(GL_MODELVIEW);
+    // Every other matrix edit returns to the modelview mode, so it is current here.
     glLoadMatrixf(mat);
 }
 

@@ -98,6 +98,18 @@ void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& c
     if (buffers & FBT_STENCIL) glStencilMask(mStencilWriteMask);
 }
 
+GLuint GLRenderSystem::glBufferIdOf(const HardwareVertexBuffer& vb, const char* source) const {
+    // Buffers of this render system's manager need no run-time type check; others (from a
+    // manager that is gone, or another kind) are checked.
+    const GLHardwareVertexBuffer* glvb = vb.getManager() == mGLBufferManagerBase && mGLBufferManagerBase
+                                             ? static_cast<const GLHardwareVertexBuffer*>(&vb)
+                                             : dynamic_cast<const GLHardwareVertexBuffer*>(&vb);
+    if (!glvb)
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    "GLRenderSystem::_render: a vertex buffer was not made by the GL buffer manager", source);
+    return glvb->getGLBufferId();
+}
+
 void GLRenderSystem::_render(const RenderOperation& op) {
     const char* source = "GLRenderSystem::_render";
     if (!op.vertexData) ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "GLRenderSystem::_render: no vertex data", source);
@@ -111,20 +123,24 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
     uint32 wanted = 0;
     bool hasDiffuse = false;
+    bool clientUnitMoved = false;
+    // Elements of one buffer usually follow each other: look each source up once.
+    int lastSource = -1;
+    const HardwareVertexBuffer* vb = nullptr;
     for (const VertexElement& elem : decl->getElements()) {
-        if (!binding->isBufferBound(elem.getSource())) continue;
-        const HardwareVertexBufferSharedPtr& vb = binding->getBuffer(elem.getSource());
-        const GLHardwareVertexBuffer* glvb = dynamic_cast<const GLHardwareVertexBuffer*>(vb.get());
-        if (!glvb)
-            ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
-                        "GLRenderSystem::_render: vertex buffer at source " + StringConverter::toString(elem.getSource()) +
-                            " was not made by the GL buffer manager",
-                        source);
-        const GLuint id = glvb->getGLBufferId();
-        if (id != mBoundArrayBuffer) {
-            glBindBuffer(GL_ARRAY_BUFFER, id);
-            mBoundArrayBuffer = id;
+        if (elem.getSource() != lastSource) {
+            lastSource = elem.getSource();
+            const auto& bindings = binding->getBindings();
+            auto found = bindings.find(elem.getSource());
+            vb = found == bindings.end() ? nullptr : found->second.get();
+            if (!vb) continue;
+            const GLuint id = glBufferIdOf(*vb, source);
+            if (id != mBoundArrayBuffer) {
+                glBindBuffer(GL_ARRAY_BUFFER, id);
+                mBoundArrayBuffer = id;
+            }
         }
+        if (!vb) continue;
         const GLsizei stride = static_cast<GLsizei>(vb->getVertexSize());
         const void* ptr = bufferOffset(elem.getOffset() + op.vertexData->vertexStart * vb->getVertexSize());
         const GLMappings::ElementFormat fmt = GLMappings::vertexElement(elem.getType());
@@ -151,6 +167,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
             for (size_t unit = 0; unit < mFixedFunctionUnits; ++unit) {
                 if (mTexCoordIndex[unit] != elem.getIndex()) continue;
                 glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+                clientUnitMoved = true;
                 glTexCoordPointer(fmt.components, fmt.type, stride, ptr);
                 wanted |= ARRAY_TEXCOORD0 << unit;
             }
@@ -180,6 +197,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
             const uint32 bit = ARRAY_TEXCOORD0 << unit;
             if (!(changed & bit)) continue;
             glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            clientUnitMoved = true;
             if (wanted & bit)
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             else
@@ -194,7 +212,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
         }
         mEnabledArrays = wanted;
     }
-    glClientActiveTexture(GL_TEXTURE0);
+    if (clientUnitMoved) glClientActiveTexture(GL_TEXTURE0);
     // A draw without colours is white (the current colour would otherwise be the last array's).
     if (!hasDiffuse && mColourArrayUsed) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     mColourArrayUsed = hasDiffuse;
@@ -203,7 +221,10 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     const void* indexOffset = nullptr;
     GLsizei count = static_cast<GLsizei>(op.vertexData->vertexCount);
     if (op.useIndexes) {
-        const GLHardwareIndexBuffer* glib = dynamic_cast<const GLHardwareIndexBuffer*>(op.indexData->indexBuffer.get());
+        const HardwareIndexBuffer* ib = op.indexData->indexBuffer.get();
+        const GLHardwareIndexBuffer* glib = ib->getManager() == mGLBufferManagerBase && mGLBufferManagerBase
+                                                ? static_cast<const GLHardwareIndexBuffer*>(ib)
+                                                : dynamic_cast<const GLHardwareIndexBuffer*>(ib);
         if (!glib)
             ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                         "GLRenderSystem::_render: the index buffer was not made by the GL buffer manager", source);
