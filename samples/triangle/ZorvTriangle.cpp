@@ -123,11 +123,11 @@ int main(int argc, char** argv) {
             rs->_render(op);
             rs->_endFrame();
         }
-        win->swapBuffers(false);
-
+        // Read before presenting: a window system's front buffer need not be readable.
         std::vector<unsigned char> rgb(size_t(win->getWidth()) * win->getHeight() * 3);
         win->copyContentsToMemory(Zorv::PixelBox(win->getWidth(), win->getHeight(), 1, Zorv::PF_B8G8R8, rgb.data()),
-                                  Zorv::RenderTarget::FRAME_BUFFER_FRONT);
+                                  Zorv::RenderTarget::FRAME_BUFFER_BACK);
+        win->swapBuffers(false);
         if (!writePPM(output, win->getWidth(), win->getHeight(), rgb)) {
             std::cerr << "zorv-triangle: cannot write " << output << "\n";
             return 1;

@@ -34,8 +34,11 @@ void pinLoadedLibraries() {
 class GLEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        // Headless whatever the machine has: no X server is needed and none is used.
-        unsetenv("DISPLAY");
+        // Headless whatever the machine has (no X server is needed and none is used), unless
+        // the run asks for real X11 windows (ctest runs the drawing tests that way under Xvfb).
+        const char* x11 = std::getenv("ZORV_GL_TEST_X11");
+        const bool useX11 = x11 && std::string(x11) == "1";
+        if (!useX11) unsetenv("DISPLAY");
         gSetup = new GLSetup();
         GLSetup& s = *gSetup;
         s.logs.reset(new LogManager());
@@ -48,7 +51,7 @@ public:
         s.rs = s.root->getRenderSystemByName("GL Render System");
         ASSERT_NE(s.rs, nullptr);
         s.root->setRenderSystem(s.rs);
-        s.rs->setConfigOption("Headless", "Yes");
+        s.rs->setConfigOption("Headless", useX11 ? "No" : "Yes");
         s.rs->setConfigOption("Video Mode", "64 x 64");
         s.rs->setConfigOption("VSync", "No");
         s.window = s.root->initialise(true, "GL test window");
