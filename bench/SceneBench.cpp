@@ -26,9 +26,10 @@ public:
     }
 };
 
-// 100,000 nodes in five levels: 10, 100, 1,000, 10,000, then 88,890 leaves.
-constexpr size_t kLevelSizes[] = {10, 100, 1000, 10000, 88890};
-constexpr size_t kNodeCount = 100000;
+// 100,000 nodes in five levels: 10, 100, 1,000, 10,000, then 88,890 leaves; and a 10,000-node
+// hierarchy (10, 100, 1,000, 8,890) whose nodes all fit in the processor's caches.
+constexpr size_t kLargeLevels[] = {10, 100, 1000, 10000, 88890};
+constexpr size_t kSmallLevels[] = {10, 100, 1000, 8890};
 
 /// The same hierarchy twice: as scene nodes, and as flat arrays (parents before children).
 struct Hierarchy {
@@ -37,14 +38,15 @@ struct Hierarchy {
     std::vector<int> parent; // −1 for children of the root
     std::vector<std::vector<int>> children;
 
-    Hierarchy() {
+    template <size_t N> explicit Hierarchy(const size_t (&levelSizes)[N]) {
         std::mt19937 rng(7);
         std::vector<int> previousLevel;
         SceneNode* root = sm.getRootSceneNode();
-        for (size_t level = 0; level < 5; ++level) {
+        for (size_t level = 0; level < N; ++level) {
             std::vector<int> thisLevel;
-            for (size_t i = 0; i < kLevelSizes[level]; ++i) {
-                const int p = previousLevel.empty() ? -1 : previousLevel[i % previousLevel.size()];
+            for (size_t i = 0; i < levelSizes[level]; ++i) {
+                // Siblings are created one after the other, as a loader building a scene does.
+                const int p = previousLevel.empty() ? -1 : previousLevel[i * previousLevel.size() / levelSizes[level]];
                 SceneNode* parentNode = p < 0 ? root : nodes[static_cast<size_t>(p)];
                 SceneNode* n = parentNode->createChildSceneNode(
                     Vector3(Real(rng() % 100), Real(rng() % 100), Real(rng() % 100)),
@@ -94,13 +96,14 @@ struct Hierarchy {
     }
 };
 
-Hierarchy& hierarchy() {
-    static Hierarchy h;
-    return h;
+Hierarchy& hierarchy(int64_t nodeCount) {
+    static Hierarchy large(kLargeLevels);
+    static Hierarchy small(kSmallLevels);
+    return nodeCount > 10000 ? large : small;
 }
 
 void BM_SceneGraphUpdate(benchmark::State& state) {
-    Hierarchy& h = hierarchy();
+    Hierarchy& h = hierarchy(state.range(1));
     std::vector<int> moved, updated;
     h.choose(double(state.range(0)) / 100, moved, updated);
     SceneNode* root = h.sm.getRootSceneNode();
@@ -114,11 +117,11 @@ void BM_SceneGraphUpdate(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(updated.size()));
     state.counters["updated_per_frame"] = double(updated.size());
 }
-BENCHMARK(BM_SceneGraphUpdate)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneGraphUpdate)->ArgsProduct({{1, 100}, {100000, 10000}})->Unit(benchmark::kMicrosecond);
 
 /// The derivation alone on flat arrays, over the same nodes.
 void BM_FlatArrayUpdateBaseline(benchmark::State& state) {
-    Hierarchy& h = hierarchy();
+    Hierarchy& h = hierarchy(state.range(1));
     std::vector<int> moved, updated;
     h.choose(double(state.range(0)) / 100, moved, updated);
 
@@ -153,7 +156,7 @@ void BM_FlatArrayUpdateBaseline(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(updated.size()));
     state.counters["updated_per_frame"] = double(updated.size());
 }
-BENCHMARK(BM_FlatArrayUpdateBaseline)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatArrayUpdateBaseline)->ArgsProduct({{1, 100}, {100000, 10000}})->Unit(benchmark::kMicrosecond);
 
 /// 100,000 boxes around a camera, about half of them inside its frustum.
 struct BoxField {
@@ -217,5 +220,58 @@ void BM_HandWrittenBoxTestBaseline(benchmark::State& state) {
     state.counters["visible"] = double(visible);
 }
 BENCHMARK(BM_HandWrittenBoxTestBaseline)->Unit(benchmark::kMicrosecond);
+
+/// The hand-written test again, testing all six planes without early exits.
+void BM_HandWrittenBranchFreeBoxTestBaseline(benchmark::State& state) {
+    static BoxField field;
+    Plane planes[6];
+    std::copy(field.cam->getFrustumPlanes(), field.cam->getFrustumPlanes() + 6, planes);
+    size_t visible = 0;
+    for (auto _ : state) {
+        visible = 0;
+        for (const AxisAlignedBox& b : field.boxes) {
+            const Vector3 centre = b.getCenter();
+            const Vector3 half = b.getHalfSize();
+            bool out = false;
+            for (const Plane& p : planes) {
+                const Real dist = p.normal.dotProduct(centre) + p.d;
+                const Real reach = std::fabs(p.normal.x * half.x) + std::fabs(p.normal.y * half.y) +
+                                   std::fabs(p.normal.z * half.z);
+                out |= dist < -reach;
+            }
+            visible += out ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(field.boxes.size()));
+    state.counters["visible"] = double(visible);
+}
+BENCHMARK(BM_HandWrittenBranchFreeBoxTestBaseline)->Unit(benchmark::kMicrosecond);
+
+/// The hand-written test in its cheapest form: per plane, only the corner farthest along the normal.
+void BM_HandWrittenFarCornerBoxTestBaseline(benchmark::State& state) {
+    static BoxField field;
+    Plane planes[6];
+    std::copy(field.cam->getFrustumPlanes(), field.cam->getFrustumPlanes() + 6, planes);
+    size_t visible = 0;
+    for (auto _ : state) {
+        visible = 0;
+        for (const AxisAlignedBox& b : field.boxes) {
+            const Vector3& lo = b.getMinimum();
+            const Vector3& hi = b.getMaximum();
+            bool out = false;
+            for (const Plane& p : planes) {
+                const Vector3 corner(p.normal.x >= 0 ? hi.x : lo.x, p.normal.y >= 0 ? hi.y : lo.y,
+                                     p.normal.z >= 0 ? hi.z : lo.z);
+                out |= p.normal.dotProduct(corner) + p.d < 0;
+            }
+            visible += out ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(field.boxes.size()));
+    state.counters["visible"] = double(visible);
+}
+BENCHMARK(BM_HandWrittenFarCornerBoxTestBaseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -171,22 +171,41 @@ public:
     /// buffers and materials); until then a frustum adds nothing.
     void _updateRenderQueue(RenderQueue* queue) override;
     void _notifyCurrentCamera(Camera* cam) override;
+    /// A new parent (or none) moves the view.
+    void _notifyAttached(Node* parent, bool isTagPoint = false) override;
     void visitRenderables(Renderable::Visitor* visitor, bool debugRenderables = false) override;
 
 protected:
     /// Left, right, bottom and top of the projection at the near plane.
     virtual void calcProjectionParameters(Real& left, Real& right, Real& bottom, Real& top) const;
-    virtual void updateFrustum() const;
-    virtual void updateView() const;
+    // The update steps run on every culling test: only the parts a subclass changes are virtual,
+    // and the glue is inline so that a test that finds everything current costs one call.
+    void updateFrustum() const {
+        if (isFrustumOutOfDate()) updateFrustumImpl();
+    }
+    void updateView() const {
+        if (isViewOutOfDate()) updateViewImpl();
+    }
     virtual void updateFrustumImpl() const;
     virtual void updateViewImpl() const;
-    virtual void updateFrustumPlanes() const;
+    void updateFrustumPlanes() const {
+        updateView();
+        updateFrustum();
+        if (mRecalcFrustumPlanes) updateFrustumPlanesImpl();
+    }
     virtual void updateFrustumPlanesImpl() const;
-    virtual void updateWorldSpaceCorners() const;
+    void updateWorldSpaceCorners() const {
+        updateView();
+        if (mRecalcWorldSpaceCorners) updateWorldSpaceCornersImpl();
+    }
     virtual void updateWorldSpaceCornersImpl() const;
     /// Checks the parent node against the transform seen last; true when the view must be rebuilt.
     virtual bool isViewOutOfDate() const;
-    virtual bool isFrustumOutOfDate() const;
+    bool isFrustumOutOfDate() const {
+        // An oblique near plane depends on the view.
+        if (mObliqueDepthProjection && isViewOutOfDate()) mRecalcFrustum = true;
+        return mRecalcFrustum;
+    }
     /// Fills the three render-system forms of the projection from `mProjMatrix`.
     void convertProjectionForRenderSystem() const;
 
@@ -200,6 +219,13 @@ protected:
     Real mFocalLength = 1;
 
     mutable Plane mFrustumPlanes[6];
+    /// The planes again, one array per component and padded to 8 with planes that reject
+    /// nothing, so that the box test runs over all of them at once. An infinite far plane is
+    /// stored as such a neutral plane too.
+    alignas(16) mutable Real mCullNormalX[8];
+    alignas(16) mutable Real mCullNormalY[8];
+    alignas(16) mutable Real mCullNormalZ[8];
+    alignas(16) mutable Real mCullD[8];
     mutable Quaternion mLastParentOrientation = Quaternion::IDENTITY;
     mutable Vector3 mLastParentPosition = Vector3::ZERO;
 

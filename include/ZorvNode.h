@@ -12,7 +12,6 @@
 #include "ZorvUserObjectBindings.h"
 #include "ZorvVector3.h"
 
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -206,36 +205,76 @@ protected:
     virtual Node* createChildImpl() = 0;
     virtual Node* createChildImpl(const String& name) = 0;
 
-    typedef std::set<Node*> ChildUpdateSet;
+    /// Removes `child` from the walk list.
+    void eraseFromChildList(Node* child);
+    /// Empties the selective-update list (inline: it is almost always empty already).
+    void clearChildrenToUpdate() {
+        if (!mChildrenToUpdate.empty()) clearChildrenToUpdateImpl();
+    }
+    void clearChildrenToUpdateImpl();
+    /// The derivation of `updateFromParentImpl`, inline so that subclasses extending it pay no call.
+    void deriveFromParent() const {
+        if (const Node* parent = mParent) {
+            // The parent's values are read directly once current: this runs for every node of
+            // every moved branch each frame.
+            if (parent->mNeedParentUpdate) parent->_updateFromParent();
+            const Quaternion& parentOrientation = parent->mDerivedOrientation;
+            const Vector3& parentScale = parent->mDerivedScale;
+            mDerivedOrientation = mInheritOrientation ? parentOrientation * mOrientation : mOrientation;
+            mDerivedScale = mInheritScale ? parentScale * mScale : mScale;
+            // The parent's orientation and scale always move the position, whatever the inherit flags say.
+            mDerivedPosition = parentOrientation * (parentScale * mPosition) + parent->mDerivedPosition;
+        } else {
+            mDerivedOrientation = mOrientation;
+            mDerivedPosition = mPosition;
+            mDerivedScale = mScale;
+        }
+        mCachedTransformOutOfDate = true;
+        mNeedParentUpdate = false;
+    }
 
+    // What a graph update touches comes first, so that it shares as few cache lines as possible.
     Node* mParent = nullptr;
-    ChildNodeMap mChildren;
-    /// Children that asked for an update while this node itself did not need one.
-    ChildUpdateSet mChildrenToUpdate;
     mutable bool mNeedParentUpdate = false;
     bool mNeedChildUpdate = false;
     bool mParentNotified = false;
     bool mQueuedForUpdate = false;
+    bool mInheritOrientation = true;
+    bool mInheritScale = true;
+    mutable bool mCachedTransformOutOfDate = true;
+    /// Whether this node is in its parent's selective-update list (keeps the list free of repeats).
+    bool mInParentUpdateList = false;
 
-    String mName;
     Quaternion mOrientation = Quaternion::IDENTITY;
     Vector3 mPosition = Vector3::ZERO;
     Vector3 mScale = Vector3::UNIT_SCALE;
-    bool mInheritOrientation = true;
-    bool mInheritScale = true;
 
     mutable Quaternion mDerivedOrientation = Quaternion::IDENTITY;
     mutable Vector3 mDerivedPosition = Vector3::ZERO;
     mutable Vector3 mDerivedScale = Vector3::UNIT_SCALE;
+    Listener* mListener = nullptr;
+
+    /// The children again, in the order they were added, for the internal walks (update, bounds,
+    /// visibility): walking a vector is much cheaper than walking the hash map's nodes.
+    std::vector<Node*> mChildList;
+    /**
+     * @brief Children that asked for an update while this node itself did not need one.
+     *
+     * A list with a flag on each child rather than an ordered set: it is filled on every move,
+     * and a set would allocate for each entry. The order of sibling updates is not observable.
+     */
+    std::vector<Node*> mChildrenToUpdate;
+    /// The children by name; the public iteration and index access follow its order.
+    ChildNodeMap mChildren;
+
+    String mName;
 
     Vector3 mInitialPosition = Vector3::ZERO;
     Quaternion mInitialOrientation = Quaternion::IDENTITY;
     Vector3 mInitialScale = Vector3::UNIT_SCALE;
 
     mutable Matrix4 mCachedTransform;
-    mutable bool mCachedTransformOutOfDate = true;
 
-    Listener* mListener = nullptr;
     UserObjectBindings mUserObjectBindings;
 
 private:

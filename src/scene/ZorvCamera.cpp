@@ -506,7 +506,8 @@ bool Camera::isViewOutOfDate() const {
             mRecalcView = true;
             mRecalcWindow = true;
         }
-    } else {
+    } else if (mRecalcView) {
+        // Every change of the own placement (and of the parent) invalidates the view.
         mRealOrientation = mOrientation;
         mRealPosition = mPosition;
     }

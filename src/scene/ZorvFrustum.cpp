@@ -164,18 +164,25 @@ bool Frustum::isVisible(const AxisAlignedBox& bound, FrustumPlane* culledBy) con
     if (bound.isInfinite()) return true;
 
     updateFrustumPlanes();
-    const Vector3 centre = bound.getCenter();
-    const Vector3 halfSize = bound.getHalfSize();
-    // An infinite far plane rejects nothing.
-    const int planeCount = 6;
-    for (int plane = 0; plane < planeCount; ++plane) {
-        if (plane == FRUSTUM_FAR && mFarDist == 0) continue;
-        if (mFrustumPlanes[plane].getSide(centre, halfSize) == Plane::NEGATIVE_SIDE) {
-            if (culledBy) *culledBy = static_cast<FrustumPlane>(plane);
-            return false;
-        }
+    const Vector3& vmin = bound.getMinimum();
+    const Vector3& vmax = bound.getMaximum();
+    // For each plane only the box corner farthest along its normal matters: the box is wholly
+    // outside when that corner is (the same test as the centre's distance against the projected
+    // half size). Per axis the far corner gives the larger product, so no branch is needed, and
+    // all planes are tested at once rather than stopping early: culling decisions depend on the
+    // data, and a mispredicted branch costs more than the planes it would save.
+    Real farCorner[8];
+    for (int i = 0; i < 8; ++i) {
+        farCorner[i] = std::max(mCullNormalX[i] * vmin.x, mCullNormalX[i] * vmax.x) +
+                       std::max(mCullNormalY[i] * vmin.y, mCullNormalY[i] * vmax.y) +
+                       std::max(mCullNormalZ[i] * vmin.z, mCullNormalZ[i] * vmax.z) + mCullD[i];
     }
-    return true;
+    // Bit i is set when plane i has the whole box on its outside.
+    unsigned outside = 0;
+    for (unsigned plane = 0; plane < 6; ++plane) outside |= unsigned(farCorner[plane] < 0) << plane;
+    if (outside == 0) return true;
+    if (culledBy) *culledBy = static_cast<FrustumPlane>(__builtin_ctz(outside));
+    return false;
 }
 
 bool Frustum::isVisible(const Sphere& sphere, FrustumPlane* culledBy) const {
@@ -336,6 +343,11 @@ void Frustum::_notifyCurrentCamera(Camera* cam) {
     MovableObject::_notifyCurrentCamera(cam);
 }
 
+void Frustum::_notifyAttached(Node* parent, bool isTagPoint) {
+    MovableObject::_notifyAttached(parent, isTagPoint);
+    invalidateView();
+}
+
 void Frustum::visitRenderables(Renderable::Visitor* /*visitor*/, bool /*debugRenderables*/) {
     // No renderable until the debug lines can be drawn (see `_updateRenderQueue`).
 }
@@ -384,14 +396,6 @@ void Frustum::calcProjectionParameters(Real& left, Real& right, Real& bottom, Re
     mRight = right;
     mTop = top;
     mBottom = bottom;
-}
-
-void Frustum::updateFrustum() const {
-    if (isFrustumOutOfDate()) updateFrustumImpl();
-}
-
-void Frustum::updateView() const {
-    if (isViewOutOfDate()) updateViewImpl();
 }
 
 void Frustum::updateFrustumImpl() const {
@@ -502,12 +506,6 @@ void Frustum::updateViewImpl() const {
     if (mObliqueDepthProjection) mRecalcFrustum = true;
 }
 
-void Frustum::updateFrustumPlanes() const {
-    updateView();
-    updateFrustum();
-    if (mRecalcFrustumPlanes) updateFrustumPlanesImpl();
-}
-
 void Frustum::updateFrustumPlanesImpl() const {
     const Matrix4 combo = mProjMatrix * mViewMatrix;
     auto fromRows = [&combo](int row, Real sign) {
@@ -521,12 +519,19 @@ void Frustum::updateFrustumPlanesImpl() const {
     mFrustumPlanes[FRUSTUM_TOP] = fromRows(1, -1);
     mFrustumPlanes[FRUSTUM_BOTTOM] = fromRows(1, 1);
     for (Plane& p : mFrustumPlanes) p.normalise();
+    // Lanes past the six planes, and an infinite far plane, accept every point.
+    for (int i = 0; i < 8; ++i) {
+        mCullNormalX[i] = mCullNormalY[i] = mCullNormalZ[i] = 0;
+        mCullD[i] = 1;
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (i == FRUSTUM_FAR && mFarDist == 0) continue;
+        mCullNormalX[i] = mFrustumPlanes[i].normal.x;
+        mCullNormalY[i] = mFrustumPlanes[i].normal.y;
+        mCullNormalZ[i] = mFrustumPlanes[i].normal.z;
+        mCullD[i] = mFrustumPlanes[i].d;
+    }
     mRecalcFrustumPlanes = false;
-}
-
-void Frustum::updateWorldSpaceCorners() const {
-    updateView();
-    if (mRecalcWorldSpaceCorners) updateWorldSpaceCornersImpl();
 }
 
 void Frustum::updateWorldSpaceCornersImpl() const {
@@ -564,12 +569,6 @@ bool Frustum::isViewOutOfDate() const {
         }
     }
     return mRecalcView;
-}
-
-bool Frustum::isFrustumOutOfDate() const {
-    // An oblique near plane depends on the view.
-    if (mObliqueDepthProjection && isViewOutOfDate()) mRecalcFrustum = true;
-    return mRecalcFrustum;
 }
 
 } // namespace Zorv

@@ -44,12 +44,13 @@ void Node::_update(bool updateChildren, bool parentHasChanged) {
 
     if (updateChildren) {
         if (mNeedChildUpdate || parentHasChanged) {
-            for (auto& child : mChildren) child.second->_update(true, true);
+            for (Node* child : mChildList) child->_update(true, true);
         } else {
             // Only the children that asked; everything else below is unchanged.
-            for (Node* child : mChildrenToUpdate) child->_update(true, false);
+            // By index: a listener called from a child's update may ask for more updates.
+            for (size_t i = 0; i < mChildrenToUpdate.size(); ++i) mChildrenToUpdate[i]->_update(true, false);
         }
-        mChildrenToUpdate.clear();
+        clearChildrenToUpdate();
         mNeedChildUpdate = false;
     }
 }
@@ -59,22 +60,7 @@ void Node::_updateFromParent() const {
     if (mListener) mListener->nodeUpdated(this);
 }
 
-void Node::updateFromParentImpl() const {
-    if (mParent) {
-        const Quaternion& parentOrientation = mParent->_getDerivedOrientation();
-        const Vector3& parentScale = mParent->_getDerivedScale();
-        mDerivedOrientation = mInheritOrientation ? parentOrientation * mOrientation : mOrientation;
-        mDerivedScale = mInheritScale ? parentScale * mScale : mScale;
-        // The parent's orientation and scale always move the position, whatever the inherit flags say.
-        mDerivedPosition = parentOrientation * (parentScale * mPosition) + mParent->_getDerivedPosition();
-    } else {
-        mDerivedOrientation = mOrientation;
-        mDerivedPosition = mPosition;
-        mDerivedScale = mScale;
-    }
-    mCachedTransformOutOfDate = true;
-    mNeedParentUpdate = false;
-}
+void Node::updateFromParentImpl() const { deriveFromParent(); }
 
 void Node::setOrientation(const Quaternion& q) {
     mOrientation = q;
@@ -215,6 +201,7 @@ void Node::addChild(Node* child) {
         ZORV_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
                     "Node '" + mName + "' already has a child named '" + child->getName() + "'.", "Node::addChild");
     }
+    mChildList.push_back(child);
     child->setParent(this);
 }
 
@@ -248,6 +235,7 @@ Node* Node::removeChild(unsigned short index) {
     Node* child = it->second;
     cancelUpdate(child);
     mChildren.erase(it);
+    eraseFromChildList(child);
     child->setParent(nullptr);
     return child;
 }
@@ -258,6 +246,7 @@ Node* Node::removeChild(Node* child) {
         if (it != mChildren.end() && it->second == child) {
             cancelUpdate(child);
             mChildren.erase(it);
+            eraseFromChildList(child);
             child->setParent(nullptr);
         }
     }
@@ -273,13 +262,25 @@ Node* Node::removeChild(const String& name) {
     Node* child = it->second;
     cancelUpdate(child);
     mChildren.erase(it);
+    eraseFromChildList(child);
     child->setParent(nullptr);
     return child;
 }
 
 void Node::removeAllChildren() {
-    for (auto& child : mChildren) child.second->setParent(nullptr);
+    for (Node* child : mChildList) child->setParent(nullptr);
     mChildren.clear();
+    mChildList.clear();
+    clearChildrenToUpdate();
+}
+
+void Node::eraseFromChildList(Node* child) {
+    auto it = std::find(mChildList.begin(), mChildList.end(), child);
+    if (it != mChildList.end()) mChildList.erase(it);
+}
+
+void Node::clearChildrenToUpdateImpl() {
+    for (Node* child : mChildrenToUpdate) child->mInParentUpdateList = false;
     mChildrenToUpdate.clear();
 }
 
@@ -370,12 +371,15 @@ void Node::needUpdate(bool forceParentUpdate) {
         mParentNotified = true;
     }
     // Every child will be updated, so the selective list is not needed.
-    mChildrenToUpdate.clear();
+    clearChildrenToUpdate();
 }
 
 void Node::requestUpdate(Node* child, bool forceParentUpdate) {
     if (mNeedChildUpdate) return;
-    mChildrenToUpdate.insert(child);
+    if (!child->mInParentUpdateList) {
+        child->mInParentUpdateList = true;
+        mChildrenToUpdate.push_back(child);
+    }
     if (mParent && (!mParentNotified || forceParentUpdate)) {
         mParent->requestUpdate(this, forceParentUpdate);
         mParentNotified = true;
@@ -383,7 +387,10 @@ void Node::requestUpdate(Node* child, bool forceParentUpdate) {
 }
 
 void Node::cancelUpdate(Node* child) {
-    mChildrenToUpdate.erase(child);
+    if (child->mInParentUpdateList) {
+        child->mInParentUpdateList = false;
+        mChildrenToUpdate.erase(std::find(mChildrenToUpdate.begin(), mChildrenToUpdate.end(), child));
+    }
     if (mChildrenToUpdate.empty() && mParent && !mNeedChildUpdate) {
         mParent->cancelUpdate(this);
         mParentNotified = false;

@@ -30,12 +30,12 @@ void SceneNode::setParent(Node* parent) {
 void SceneNode::setInSceneGraph(bool inGraph) {
     if (inGraph != mIsInSceneGraph) {
         mIsInSceneGraph = inGraph;
-        for (auto& child : mChildren) static_cast<SceneNode*>(child.second)->setInSceneGraph(inGraph);
+        for (Node* child : mChildList) static_cast<SceneNode*>(child)->setInSceneGraph(inGraph);
     }
 }
 
 void SceneNode::updateFromParentImpl() const {
-    Node::updateFromParentImpl();
+    deriveFromParent();
     for (MovableObject* obj : mObjectsByName) obj->_notifyMoved();
 }
 
@@ -131,7 +131,7 @@ void SceneNode::_update(bool updateChildren, bool parentHasChanged) {
 void SceneNode::_updateBounds() {
     mWorldAABB.setNull();
     for (MovableObject* obj : mObjectsByName) mWorldAABB.merge(obj->getWorldBoundingBox(true));
-    for (auto& child : mChildren) mWorldAABB.merge(static_cast<SceneNode*>(child.second)->mWorldAABB);
+    for (Node* child : mChildList) mWorldAABB.merge(static_cast<SceneNode*>(child)->mWorldAABB);
 }
 
 void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObjectsBoundsInfo* visibleBounds,
@@ -142,8 +142,8 @@ void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObje
     for (MovableObject* obj : mObjectsByName) queue->processVisibleObject(obj, cam, onlyShadowCasters, visibleBounds);
 
     if (includeChildren) {
-        for (auto& child : mChildren) {
-            static_cast<SceneNode*>(child.second)
+        for (Node* child : mChildList) {
+            static_cast<SceneNode*>(child)
                 ->_findVisibleObjects(cam, queue, visibleBounds, includeChildren, displayNodes, onlyShadowCasters);
         }
     }
@@ -189,10 +189,10 @@ void SceneNode::removeAndDestroyChild(unsigned short index) {
 }
 
 void SceneNode::removeAndDestroyAllChildren() {
-    for (auto it = mChildren.begin(); it != mChildren.end();) {
-        SceneNode* sn = static_cast<SceneNode*>(it->second);
-        // Advance first: destroying the child erases its entry from this map.
-        ++it;
+    // A copy: destroying a child removes it from this node's lists.
+    const std::vector<Node*> children = mChildList;
+    for (Node* child : children) {
+        SceneNode* sn = static_cast<SceneNode*>(child);
         sn->removeAndDestroyAllChildren();
         if (SceneManager* creator = sn->getCreator()) {
             creator->destroySceneNode(sn->getName());
@@ -201,7 +201,8 @@ void SceneNode::removeAndDestroyAllChildren() {
         }
     }
     mChildren.clear();
-    mChildrenToUpdate.clear();
+    mChildList.clear();
+    clearChildrenToUpdate();
     needUpdate();
 }
 
@@ -329,21 +330,21 @@ void SceneNode::_autoTrack() {
 void SceneNode::setVisible(bool visible, bool cascade) {
     for (MovableObject* obj : mObjectsByName) obj->setVisible(visible);
     if (cascade) {
-        for (auto& child : mChildren) static_cast<SceneNode*>(child.second)->setVisible(visible, cascade);
+        for (Node* child : mChildList) static_cast<SceneNode*>(child)->setVisible(visible, cascade);
     }
 }
 
 void SceneNode::flipVisibility(bool cascade) {
     for (MovableObject* obj : mObjectsByName) obj->setVisible(!obj->getVisible());
     if (cascade) {
-        for (auto& child : mChildren) static_cast<SceneNode*>(child.second)->flipVisibility(cascade);
+        for (Node* child : mChildList) static_cast<SceneNode*>(child)->flipVisibility(cascade);
     }
 }
 
 void SceneNode::setDebugDisplayEnabled(bool enabled, bool cascade) {
     for (MovableObject* obj : mObjectsByName) obj->setDebugDisplayEnabled(enabled);
     if (cascade) {
-        for (auto& child : mChildren) static_cast<SceneNode*>(child.second)->setDebugDisplayEnabled(enabled, cascade);
+        for (Node* child : mChildList) static_cast<SceneNode*>(child)->setDebugDisplayEnabled(enabled, cascade);
     }
 }
 
