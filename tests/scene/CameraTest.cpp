@@ -206,7 +206,11 @@ TEST_F(CameraFixture, OnANodeTheCameraFollowsItsTransformButNotItsScale) {
     // World-space directions stay world-space on a turned node.
     cam->lookAt(Vector3(19, 0, 10));
     EXPECT_TRUE(near(cam->getDerivedDirection(), Vector3::UNIT_Z));
+
+    // Detached, it stands at its own position again.
     node->detachObject(cam);
+    EXPECT_TRUE(near(cam->getDerivedPosition(), Vector3(0, 0, -1)));
+    EXPECT_TRUE(near(cam->getViewMatrix().transformAffine(Vector3(0, 0, -1)), Vector3::ZERO));
 }
 
 TEST_F(CameraFixture, TheRayThroughTheCentreStartsOnTheNearPlaneAlongTheView) {
