@@ -4,7 +4,11 @@ namespace Zorv {
 
 SceneManager::SceneManager(const String& instanceName) : mName(instanceName) {}
 
-SceneManager::~SceneManager() = default;
+SceneManager::~SceneManager() {
+    // Viewports may still look through this scene's cameras; tell the render system before
+    // the cameras go.
+    destroyAllCameras();
+}
 
 void SceneManager::clearScene() {
     // The scene holds no objects of its own yet; subclasses clear theirs.
