@@ -286,10 +286,11 @@ public:
     static std::pair<bool, Real> intersects(const Ray& ray, const Vector3& a, const Vector3& b,
                                             const Vector3& c, const Vector3& normal,
                                             bool positiveSide = true, bool negativeSide = true);
-    /// Ray against triangle; the normal is (b − a) × (c − a).
-    static std::pair<bool, Real> intersects(const Ray& ray, const Vector3& a, const Vector3& b,
-                                            const Vector3& c, bool positiveSide = true,
-                                            bool negativeSide = true);
+    /// Ray against triangle; the normal is (b − a) × (c − a). Inline (defined in ZorvRay.h)
+    /// because it sits in the inner loop of picking and collision code.
+    static inline std::pair<bool, Real> intersects(const Ray& ray, const Vector3& a, const Vector3& b,
+                                                   const Vector3& c, bool positiveSide = true,
+                                                   bool negativeSide = true);
     static bool intersects(const Sphere& sphere, const AxisAlignedBox& box);
     /// True when the box straddles the plane.
     static bool intersects(const Plane& plane, const AxisAlignedBox& box);

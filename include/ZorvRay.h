@@ -112,6 +112,11 @@ public:
     }
 };
 
+inline std::pair<bool, Real> Math::intersects(const Ray& ray, const Vector3& a, const Vector3& b, const Vector3& c,
+                                              bool positiveSide, bool negativeSide) {
+    return ray.intersects(a, b, c, positiveSide, negativeSide);
+}
+
 } // namespace Zorv
 
 #endif

@@ -245,11 +245,6 @@ std::pair<bool, Real> Math::intersects(const Ray& ray, const Vector3& a, const V
     return std::pair<bool, Real>(true, t);
 }
 
-std::pair<bool, Real> Math::intersects(const Ray& ray, const Vector3& a, const Vector3& b, const Vector3& c,
-                                       bool positiveSide, bool negativeSide) {
-    return ray.intersects(a, b, c, positiveSide, negativeSide);
-}
-
 bool Math::intersects(const Sphere& sphere, const AxisAlignedBox& box) {
     if (box.isNull()) return false;
     if (box.isInfinite()) return true;
