@@ -11,7 +11,8 @@ SceneManager::~SceneManager() {
 }
 
 void SceneManager::clearScene() {
-    // The scene holds no objects of its own yet; subclasses clear theirs.
+    // Cameras stay: viewports look through them across scene reloads.
+    clearSceneNodes();
 }
 
 void SceneManager::_setDestinationRenderSystem(RenderSystem* sys) { mDestRenderSystem = sys; }

@@ -6,6 +6,7 @@
 #include "ZorvRenderSystem.h"
 #include "ZorvRoot.h"
 #include "ZorvSceneNode.h"
+#include "ZorvViewport.h"
 #include "ZorvVisibleObjectsBoundsInfo.h"
 
 namespace Zorv {
@@ -210,12 +211,32 @@ void SceneManager::_renderScene(Camera* camera, Viewport* vp, bool /*includeOver
     for (SceneNode* node : mSceneGraph.autoTrackingSceneNodes) node->_autoTrack();
     camera->_autoTrack();
 
+    RenderSystem* rs = mDestRenderSystem;
+    if (rs) {
+        rs->setInvertVertexWinding(camera->isReflected());
+        rs->_setViewport(vp);
+    }
+
     prepareRenderQueue();
 
     VisibleObjectsBoundsInfo*& bounds = mSceneGraph.cameraVisibleBounds[camera];
     if (!bounds) bounds = new VisibleObjectsBoundsInfo();
     bounds->reset();
     _findVisibleObjects(camera, bounds, false);
+
+    if (!rs || !vp) return;
+    // Clear and frame the viewport with the camera's matrices. Drawing the queued renderables
+    // needs materials to set passes from, so the queue is filled but not yet drawn.
+    rs->_beginGeometryCount();
+    if (vp->getClearEveryFrame())
+        rs->clearFrameBuffer(vp->getClearBuffers(), vp->getBackgroundColour(), 1.0f, 0);
+    rs->_beginFrame();
+    rs->_setPolygonMode(camera->getPolygonMode());
+    rs->_setProjectionMatrix(camera->getProjectionMatrixRS());
+    rs->_setViewMatrix(camera->getViewMatrix(true));
+    rs->_endFrame();
+    camera->_notifyRenderedFaces(rs->_getFaceCount());
+    camera->_notifyRenderedBatches(rs->_getBatchCount());
 }
 
 RenderQueue* SceneManager::getRenderQueue() {
