@@ -106,12 +106,12 @@ void BM_SceneGraphUpdate(benchmark::State& state) {
     Hierarchy& h = hierarchy(state.range(1));
     std::vector<int> moved, updated;
     h.choose(double(state.range(0)) / 100, moved, updated);
-    SceneNode* root = h.sm.getRootSceneNode();
     Real wobble = 0;
     for (auto _ : state) {
         wobble = wobble > 1 ? 0 : wobble + Real(0.01);
         for (int i : moved) h.nodes[static_cast<size_t>(i)]->setPosition(Vector3(wobble, 1, 2));
-        root->_update(true, false);
+        // What a frame runs before culling: the queued updates, then the walk from the root.
+        h.sm._updateSceneGraph(nullptr);
     }
     benchmark::DoNotOptimize(h.nodes.back()->_getDerivedPosition());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(updated.size()));

@@ -205,8 +205,25 @@ protected:
     virtual Node* createChildImpl() = 0;
     virtual Node* createChildImpl(const String& name) = 0;
 
+    /**
+     * @brief Asks the processor for what an update reads of each of these nodes.
+     *
+     * Nodes are separate allocations, so walking children is a chain of cache misses; requested
+     * together, the misses overlap instead of following one another.
+     */
+    static void prefetchUpdateData(const std::vector<Node*>& nodes) {
+        for (const Node* n : nodes) {
+            const char* p = reinterpret_cast<const char*>(n);
+            // Flags and transforms, then the child lists: the first three cache lines.
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+            __builtin_prefetch(p + 128);
+        }
+    }
     /// Removes `child` from the walk list.
     void eraseFromChildList(Node* child);
+    /// After a child left: the bounds must be rebuilt, so this node asks to be visited by the next update.
+    void childRemoved();
     /// Empties the selective-update list (inline: it is almost always empty already).
     void clearChildrenToUpdate() {
         if (!mChildrenToUpdate.empty()) clearChildrenToUpdateImpl();
@@ -234,7 +251,15 @@ protected:
     }
 
     // What a graph update touches comes first, so that it shares as few cache lines as possible.
+    // The first line holds everything moving a node touches (setPosition and needUpdate).
     Node* mParent = nullptr;
+    /**
+     * @brief Children that asked for an update while this node itself did not need one.
+     *
+     * A list with a flag on each child rather than an ordered set: it is filled on every move,
+     * and a set would allocate for each entry. The order of sibling updates is not observable.
+     */
+    std::vector<Node*> mChildrenToUpdate;
     mutable bool mNeedParentUpdate = false;
     bool mNeedChildUpdate = false;
     bool mParentNotified = false;
@@ -244,9 +269,17 @@ protected:
     mutable bool mCachedTransformOutOfDate = true;
     /// Whether this node is in its parent's selective-update list (keeps the list free of repeats).
     bool mInParentUpdateList = false;
+    /**
+     * @brief Something a world box of this node depends on changed since its last bounds update:
+     * the set of children, a child's box, or (in subclasses with contents) the contents.
+     *
+     * Lets a node whose children's boxes stayed the same skip merging them again. Nodes without
+     * bounds ignore it.
+     */
+    mutable bool mBoundsOutOfDate = true;
+    Vector3 mPosition = Vector3::ZERO;
 
     Quaternion mOrientation = Quaternion::IDENTITY;
-    Vector3 mPosition = Vector3::ZERO;
     Vector3 mScale = Vector3::UNIT_SCALE;
 
     mutable Quaternion mDerivedOrientation = Quaternion::IDENTITY;
@@ -257,13 +290,6 @@ protected:
     /// The children again, in the order they were added, for the internal walks (update, bounds,
     /// visibility): walking a vector is much cheaper than walking the hash map's nodes.
     std::vector<Node*> mChildList;
-    /**
-     * @brief Children that asked for an update while this node itself did not need one.
-     *
-     * A list with a flag on each child rather than an ordered set: it is filled on every move,
-     * and a set would allocate for each entry. The order of sibling updates is not observable.
-     */
-    std::vector<Node*> mChildrenToUpdate;
     /// The children by name; the public iteration and index access follow its order.
     ChildNodeMap mChildren;
 

@@ -44,8 +44,10 @@ void Node::_update(bool updateChildren, bool parentHasChanged) {
 
     if (updateChildren) {
         if (mNeedChildUpdate || parentHasChanged) {
+            prefetchUpdateData(mChildList);
             for (Node* child : mChildList) child->_update(true, true);
         } else {
+            prefetchUpdateData(mChildrenToUpdate);
             // Only the children that asked; everything else below is unchanged.
             // By index: a listener called from a child's update may ask for more updates.
             for (size_t i = 0; i < mChildrenToUpdate.size(); ++i) mChildrenToUpdate[i]->_update(true, false);
@@ -202,6 +204,7 @@ void Node::addChild(Node* child) {
                     "Node '" + mName + "' already has a child named '" + child->getName() + "'.", "Node::addChild");
     }
     mChildList.push_back(child);
+    mBoundsOutOfDate = true;
     child->setParent(this);
 }
 
@@ -237,6 +240,7 @@ Node* Node::removeChild(unsigned short index) {
     mChildren.erase(it);
     eraseFromChildList(child);
     child->setParent(nullptr);
+    childRemoved();
     return child;
 }
 
@@ -248,6 +252,7 @@ Node* Node::removeChild(Node* child) {
             mChildren.erase(it);
             eraseFromChildList(child);
             child->setParent(nullptr);
+            childRemoved();
         }
     }
     return child;
@@ -264,19 +269,28 @@ Node* Node::removeChild(const String& name) {
     mChildren.erase(it);
     eraseFromChildList(child);
     child->setParent(nullptr);
+    childRemoved();
     return child;
 }
 
 void Node::removeAllChildren() {
+    const bool hadChildren = !mChildList.empty();
     for (Node* child : mChildList) child->setParent(nullptr);
     mChildren.clear();
     mChildList.clear();
     clearChildrenToUpdate();
+    if (hadChildren) childRemoved();
 }
 
 void Node::eraseFromChildList(Node* child) {
     auto it = std::find(mChildList.begin(), mChildList.end(), child);
     if (it != mChildList.end()) mChildList.erase(it);
+}
+
+void Node::childRemoved() {
+    mBoundsOutOfDate = true;
+    // Nothing below moved, so the selective path is enough: the parent visits this node alone.
+    if (mParent) mParent->requestUpdate(this);
 }
 
 void Node::clearChildrenToUpdateImpl() {

@@ -64,6 +64,7 @@ void SceneNode::attachObject(MovableObject* obj) {
     }
     obj->_notifyAttached(this);
     mObjectsByName.push_back(obj);
+    mBoundsOutOfDate = true;
     needUpdate();
 }
 
@@ -89,6 +90,7 @@ MovableObject* SceneNode::detachObject(unsigned short index) {
     MovableObject* obj = mObjectsByName[index];
     mObjectsByName.erase(mObjectsByName.begin() + index);
     obj->_notifyAttached(nullptr);
+    mBoundsOutOfDate = true;
     needUpdate();
     return obj;
 }
@@ -98,6 +100,7 @@ void SceneNode::detachObject(MovableObject* obj) {
     if (it == mObjectsByName.end()) return;
     mObjectsByName.erase(it);
     obj->_notifyAttached(nullptr);
+    mBoundsOutOfDate = true;
     needUpdate();
 }
 
@@ -111,6 +114,7 @@ MovableObject* SceneNode::detachObject(const String& name) {
     MovableObject* obj = *it;
     mObjectsByName.erase(it);
     obj->_notifyAttached(nullptr);
+    mBoundsOutOfDate = true;
     needUpdate();
     return obj;
 }
@@ -120,18 +124,36 @@ void SceneNode::detachAllObjects() {
     ObjectMap objects;
     objects.swap(mObjectsByName);
     for (MovableObject* obj : objects) obj->_notifyAttached(nullptr);
+    mBoundsOutOfDate = true;
     needUpdate();
 }
 
 void SceneNode::_update(bool updateChildren, bool parentHasChanged) {
+    if (updateChildren) {
+        // The node update prefetches the children's transforms; the object list and the box,
+        // which every child's update reads too, sit further on.
+        const std::vector<Node*>& walked =
+            (mNeedChildUpdate || parentHasChanged) ? mChildList : mChildrenToUpdate;
+        for (const Node* child : walked) {
+            const SceneNode* sn = static_cast<const SceneNode*>(child);
+            __builtin_prefetch(&sn->mObjectsByName);
+            __builtin_prefetch(&sn->mWorldAABB);
+        }
+    }
     Node::_update(updateChildren, parentHasChanged);
-    _updateBounds();
+    // Attached objects may change their own bounds without telling the node, so a node with
+    // objects always rebuilds. Without objects the box depends only on the children's boxes,
+    // and the children flag this node when theirs changed (or when a child came or went).
+    if (mBoundsOutOfDate || !mObjectsByName.empty()) _updateBounds();
 }
 
 void SceneNode::_updateBounds() {
+    const AxisAlignedBox previous = mWorldAABB;
     mWorldAABB.setNull();
     for (MovableObject* obj : mObjectsByName) mWorldAABB.merge(obj->getWorldBoundingBox(true));
     for (Node* child : mChildList) mWorldAABB.merge(static_cast<SceneNode*>(child)->mWorldAABB);
+    mBoundsOutOfDate = false;
+    if (mParent && mWorldAABB != previous) static_cast<SceneNode*>(mParent)->mBoundsOutOfDate = true;
 }
 
 void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObjectsBoundsInfo* visibleBounds,

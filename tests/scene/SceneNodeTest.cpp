@@ -158,6 +158,57 @@ TEST_F(VisibilitySearch, WorldBoundsCoverObjectsAndChildren) {
     child->detachAllObjects();
 }
 
+/// The box a node must have, worked out from scratch (objects and whole subtrees).
+AxisAlignedBox boxFromScratch(SceneNode* n) {
+    AxisAlignedBox box;
+    for (unsigned short i = 0; i < n->numAttachedObjects(); ++i) {
+        box.merge(n->getAttachedObject(i)->getWorldBoundingBox(true));
+    }
+    for (unsigned short i = 0; i < n->numChildren(); ++i) box.merge(boxFromScratch(static_cast<SceneNode*>(n->getChild(i))));
+    return box;
+}
+
+// Nodes without objects keep their box until a child's box or the set of children changes; every
+// kind of change must still reach the root after one graph update.
+TEST_F(VisibilitySearch, CachedBoundsFollowMovesAttachmentsAndRemovals) {
+    SceneNode* a = root->createChildSceneNode("a");
+    SceneNode* b = a->createChildSceneNode("b");
+    SceneNode* leaf = b->createChildSceneNode("leaf", Vector3(10, 0, 0));
+    SceneNode* other = a->createChildSceneNode("other", Vector3(-10, 0, 0));
+    QueuedMovable onLeaf("onLeaf"), onOther("onOther"), late("late");
+    leaf->attachObject(&onLeaf);
+    other->attachObject(&onOther);
+
+    const std::vector<SceneNode*> all = {root, a, b, leaf, other};
+    auto check = [&](const char* step) {
+        sm._updateSceneGraph(cam);
+        for (SceneNode* n : all) {
+            if (n->getParent() == nullptr && n != root) continue;
+            EXPECT_EQ(n->_getWorldAABB(), boxFromScratch(n)) << step << ": node " << n->getName();
+        }
+    };
+    check("built");
+    leaf->setPosition(20, 5, 0);
+    check("leaf moved");
+    b->attachObject(&late);
+    check("object attached to a node that had none");
+    b->setPosition(0, -30, 0);
+    check("middle node moved");
+    b->detachObject(&late);
+    check("object detached");
+    a->removeChild(other);
+    check("child removed");
+    EXPECT_TRUE(near(root->_getWorldAABB().getMinimum(), Vector3(19, -26, -1))) << "removed child still counted";
+    root->addChild(other);
+    check("child added elsewhere");
+    leaf->detachAllObjects();
+    check("last object below b detached");
+    EXPECT_TRUE(b->_getWorldAABB().isNull());
+    sm.destroySceneNode(other);
+    sm._updateSceneGraph(cam);
+    EXPECT_TRUE(root->_getWorldAABB().isNull()) << "destroyed node still counted";
+}
+
 TEST(SceneNodeObjects, ObjectsOfDifferentTypesMayShareANameAndNoneIsLost) {
     TestSceneManager sm;
     SceneNode* node = sm.getRootSceneNode()->createChildSceneNode();
