@@ -14,4 +14,5 @@ list(APPEND ZORV_CORE_SOURCES
     core/ZorvStringInterface.cpp
     core/ZorvWorkQueue.cpp
     core/ZorvDefaultWorkQueue.cpp
+    core/ZorvUTFString.cpp
 )
