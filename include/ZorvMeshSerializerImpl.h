@@ -1,0 +1,147 @@
+/**
+ * @file ZorvMeshSerializerImpl.h
+ * @brief The readers and the writer of each mesh file version.
+ */
+#ifndef ZORV_MESHSERIALIZERIMPL_H
+#define ZORV_MESHSERIALIZERIMPL_H
+
+#include "ZorvPrerequisites.h"
+#include "ZorvSerializer.h"
+#include "ZorvVertexDeclaration.h"
+
+namespace Zorv {
+
+class Mesh;
+class SubMesh;
+class MeshSerializerListener;
+struct VertexBoneAssignment;
+
+/**
+ * @brief Reads and writes version "[MeshSerializer_v1.41]"; older versions derive from it.
+ *
+ * Edge lists, poses and vertex animations are passed over by their chunk lengths when read
+ * (the subsystems that hold them are not part of the engine yet) and are not written.
+ */
+class ZORV_EXPORT MeshSerializerImpl : public Serializer {
+public:
+    MeshSerializerImpl();
+    ~MeshSerializerImpl() override;
+
+    void importMesh(DataStreamPtr& stream, Mesh* pDest, MeshSerializerListener* listener);
+    void exportMesh(const Mesh* pMesh, const String& filename, Endian endianMode = ENDIAN_NATIVE);
+
+protected:
+    virtual void writeSubMeshNameTable(const Mesh* pMesh);
+    virtual void writeMesh(const Mesh* pMesh);
+    virtual void writeSubMesh(const SubMesh* s);
+    virtual void writeSubMeshOperation(const SubMesh* s);
+    virtual void writeSubMeshTextureAliases(const SubMesh* s);
+    virtual void writeGeometry(const VertexData* pGeom);
+    virtual void writeSkeletonLink(const String& skelName);
+    virtual void writeMeshBoneAssignment(const VertexBoneAssignment& assign);
+    virtual void writeSubMeshBoneAssignment(const VertexBoneAssignment& assign);
+    virtual void writeLodInfo(const Mesh* pMesh);
+    virtual void writeLodSummary(unsigned short numLevels, bool manual, const String& strategyName);
+    virtual void writeLodUsageManual(const Mesh* pMesh, unsigned short level);
+    virtual void writeLodUsageGenerated(const Mesh* pMesh, unsigned short level);
+    virtual void writeBoundsInfo(const Mesh* pMesh);
+    virtual void writeExtremes(const Mesh* pMesh);
+    virtual void writeSubMeshExtremes(unsigned short idx, const SubMesh* s);
+
+    virtual size_t calcMeshSize(const Mesh* pMesh);
+    virtual size_t calcSubMeshSize(const SubMesh* pSub);
+    virtual size_t calcGeometrySize(const VertexData* pGeom);
+    virtual size_t calcSkeletonLinkSize(const String& skelName);
+    virtual size_t calcBoneAssignmentSize();
+    virtual size_t calcSubMeshOperationSize(const SubMesh* pSub);
+    virtual size_t calcSubMeshNameTableSize(const Mesh* pMesh);
+    virtual size_t calcSubMeshTextureAliasesSize(const SubMesh* pSub);
+
+    virtual void readTextureLayer(DataStreamPtr& stream, Mesh* pMesh, void* pMat);
+    virtual void readSubMeshNameTable(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerializerListener* listener);
+    virtual void readSubMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerializerListener* listener);
+    virtual void readSubMeshOperation(DataStreamPtr& stream, Mesh* pMesh, SubMesh* sub);
+    virtual void readSubMeshTextureAlias(DataStreamPtr& stream, Mesh* pMesh, SubMesh* sub);
+    virtual void readGeometry(DataStreamPtr& stream, Mesh* pMesh, VertexData* dest);
+    virtual void readGeometryVertexDeclaration(DataStreamPtr& stream, Mesh* pMesh, VertexData* dest);
+    virtual void readGeometryVertexElement(DataStreamPtr& stream, Mesh* pMesh, VertexData* dest);
+    virtual void readGeometryVertexBuffer(DataStreamPtr& stream, Mesh* pMesh, VertexData* dest);
+    virtual void readSkeletonLink(DataStreamPtr& stream, Mesh* pMesh, MeshSerializerListener* listener);
+    virtual void readMeshBoneAssignment(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readSubMeshBoneAssignment(DataStreamPtr& stream, Mesh* pMesh, SubMesh* sub);
+    virtual void readMeshLodInfo(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readMeshLodUsageManual(DataStreamPtr& stream, Mesh* pMesh, unsigned short lodNum,
+                                        struct MeshLodUsage& usage);
+    virtual void readMeshLodUsageGenerated(DataStreamPtr& stream, Mesh* pMesh, unsigned short lodNum,
+                                           struct MeshLodUsage& usage);
+    virtual void readBoundsInfo(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readExtremes(DataStreamPtr& stream, Mesh* pMesh);
+    /// Passes over a chunk whose contents are not kept, by its stored length.
+    virtual void skipChunkByLength(DataStreamPtr& stream, unsigned short id);
+
+    /// Reads `count` indices of the given width into a new index data (null when count is 0).
+    IndexData* readIndices(DataStreamPtr& stream, Mesh* pMesh, uint32 count, bool idx32);
+    /// Checks every index and bone assignment against the vertex counts they refer to.
+    void validateMesh(const Mesh* pMesh);
+
+    virtual void flipFromLittleEndian(void* pData, size_t vertexCount, size_t vertexSize,
+                                      const VertexDeclaration::VertexElementList& elems);
+    virtual void flipToLittleEndian(void* pData, size_t vertexCount, size_t vertexSize,
+                                    const VertexDeclaration::VertexElementList& elems);
+    virtual void flipEndian(void* pData, size_t vertexCount, size_t vertexSize,
+                            const VertexDeclaration::VertexElementList& elems);
+    using Serializer::flipEndian;
+    using Serializer::flipFromLittleEndian;
+    using Serializer::flipToLittleEndian;
+
+};
+
+/// Version 1.40: LOD summaries have no strategy name and distances are stored squared.
+class ZORV_EXPORT MeshSerializerImpl_v1_4 : public MeshSerializerImpl {
+public:
+    MeshSerializerImpl_v1_4();
+
+protected:
+    void readMeshLodInfo(DataStreamPtr& stream, Mesh* pMesh) override;
+    void writeLodSummary(unsigned short numLevels, bool manual, const String& strategyName) override;
+};
+
+/// Version 1.30: differs only in the edge list layout, which is passed over here.
+class ZORV_EXPORT MeshSerializerImpl_v1_3 : public MeshSerializerImpl_v1_4 {
+public:
+    MeshSerializerImpl_v1_3();
+};
+
+/// Version 1.20: the fixed geometry layout without a vertex declaration.
+class ZORV_EXPORT MeshSerializerImpl_v1_2 : public MeshSerializerImpl_v1_3 {
+public:
+    MeshSerializerImpl_v1_2();
+
+protected:
+    void readMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerializerListener* listener) override;
+    void readGeometry(DataStreamPtr& stream, Mesh* pMesh, VertexData* dest) override;
+    virtual void readGeometryPositions(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest);
+    virtual void readGeometryNormals(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest);
+    virtual void readGeometryColours(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest);
+    virtual void readGeometryTexCoords(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest,
+                                       unsigned short set);
+    /// Creates a buffer at `bindIdx` and fills it with `count` floats per vertex (or 32-bit words).
+    void readFixedBuffer(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest,
+                           size_t componentsPerVertex, VertexElementType type, VertexElementSemantic sem,
+                           unsigned short index, bool words);
+};
+
+/// Version 1.10: two-component texture coordinates are stored with v mirrored.
+class ZORV_EXPORT MeshSerializerImpl_v1_1 : public MeshSerializerImpl_v1_2 {
+public:
+    MeshSerializerImpl_v1_1();
+
+protected:
+    void readGeometryTexCoords(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest,
+                               unsigned short set) override;
+};
+
+} // namespace Zorv
+
+#endif

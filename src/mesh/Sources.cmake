@@ -1,0 +1,12 @@
+# Meshes, sub-meshes, the mesh manager and the binary mesh file.
+list(APPEND ZORV_CORE_SOURCES
+    mesh/ZorvSerializer.cpp
+    mesh/ZorvSubMesh.cpp
+    mesh/ZorvMesh.cpp
+    mesh/ZorvMeshManager.cpp
+    mesh/ZorvMeshManagerPrefabs.cpp
+    mesh/ZorvMeshSerializer.cpp
+    mesh/ZorvMeshSerializerImpl.cpp
+    mesh/ZorvMeshSerializerImplWrite.cpp
+    mesh/ZorvMeshSerializerImplOld.cpp
+)

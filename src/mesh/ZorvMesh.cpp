@@ -1,0 +1,250 @@
+#include "ZorvMesh.h"
+
+#include <algorithm>
+
+#include "ZorvDataStream.h"
+#include "ZorvException.h"
+#include "ZorvHardwareIndexBuffer.h"
+#include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLogManager.h"
+#include "ZorvMath.h"
+#include "ZorvMeshManager.h"
+#include "ZorvMeshSerializer.h"
+#include "ZorvResourceGroupManager.h"
+#include "ZorvVertexIndexData.h"
+
+namespace Zorv {
+
+Mesh::Mesh(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group, bool isManual,
+           ManualResourceLoader* loader)
+    : Resource(creator, name, handle, group, isManual, loader) {
+    mMeshLodUsageList.resize(1);
+}
+
+Mesh::~Mesh() {
+    // Resources are unloaded by their manager before they go; free anything left regardless.
+    unloadImpl();
+}
+
+SubMesh* Mesh::createSubMesh() {
+    SubMesh* sub = new SubMesh();
+    sub->parent = this;
+    mSubMeshList.push_back(sub);
+    mAnimationTypesDirty = true;
+    return sub;
+}
+
+SubMesh* Mesh::createSubMesh(const String& name) {
+    SubMesh* sub = createSubMesh();
+    nameSubMesh(name, static_cast<unsigned short>(mSubMeshList.size() - 1));
+    return sub;
+}
+
+void Mesh::nameSubMesh(const String& name, unsigned short index) { mSubMeshNameMap[name] = index; }
+
+void Mesh::unnameSubMesh(const String& name) { mSubMeshNameMap.erase(name); }
+
+unsigned short Mesh::_getSubMeshIndex(const String& name) const {
+    auto i = mSubMeshNameMap.find(name);
+    if (i == mSubMeshNameMap.end()) {
+        ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "No SubMesh named " + name + " found.", "Mesh::_getSubMeshIndex");
+    }
+    return i->second;
+}
+
+SubMesh* Mesh::getSubMesh(unsigned short index) const {
+    if (index >= mSubMeshList.size()) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds.", "Mesh::getSubMesh");
+    }
+    return mSubMeshList[index];
+}
+
+SubMesh* Mesh::getSubMesh(const String& name) const { return getSubMesh(_getSubMeshIndex(name)); }
+
+void Mesh::destroySubMesh(unsigned short index) {
+    if (index >= mSubMeshList.size()) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds.", "Mesh::removeSubMesh");
+    }
+    delete mSubMeshList[index];
+    mSubMeshList.erase(mSubMeshList.begin() + index);
+    for (auto i = mSubMeshNameMap.begin(); i != mSubMeshNameMap.end();) {
+        if (i->second == index) {
+            i = mSubMeshNameMap.erase(i);
+        } else {
+            if (i->second > index) --i->second;
+            ++i;
+        }
+    }
+    if (isLoaded()) _dirtyState();
+}
+
+void Mesh::destroySubMesh(const String& name) { destroySubMesh(_getSubMeshIndex(name)); }
+
+void Mesh::_setBounds(const AxisAlignedBox& bounds, bool pad) {
+    mAABB = bounds;
+    mBoundRadius = Math::boundingRadiusFromAABB(mAABB);
+    if (pad && mAABB.isFinite()) {
+        MeshManager* mm = MeshManager::getSingletonPtr();
+        const Real padding = mm ? mm->getBoundsPaddingFactor() : 0.01f;
+        const Vector3 max = mAABB.getMaximum();
+        const Vector3 min = mAABB.getMinimum();
+        const Vector3 delta = (max - min) * padding;
+        mAABB.setExtents(min - delta, max + delta);
+        mBoundRadius = mBoundRadius + mBoundRadius * padding;
+    }
+}
+
+void Mesh::setVertexBufferPolicy(HardwareBuffer::Usage usage, bool shadowBuffer) {
+    mVertexBufferUsage = usage;
+    mVertexBufferShadowBuffer = shadowBuffer;
+}
+
+void Mesh::setIndexBufferPolicy(HardwareBuffer::Usage usage, bool shadowBuffer) {
+    mIndexBufferUsage = usage;
+    mIndexBufferShadowBuffer = shadowBuffer;
+}
+
+void Mesh::setSkeletonName(const String& skelName) { mSkeletonName = skelName; }
+
+void Mesh::addBoneAssignment(const VertexBoneAssignment& vertBoneAssign) {
+    mBoneAssignments.insert(VertexBoneAssignmentList::value_type(vertBoneAssign.vertexIndex, vertBoneAssign));
+    mBoneAssignmentsOutOfDate = true;
+}
+
+void Mesh::clearBoneAssignments() {
+    mBoneAssignments.clear();
+    mBoneAssignmentsOutOfDate = true;
+}
+
+void Mesh::setLodStrategyName(const String& name) {
+    mLodStrategyName = name;
+    mMeshLodUsageList[0].value = name == "PixelCount" ? 3.4028235e38f : 0.0f;
+    for (size_t i = 1; i < mMeshLodUsageList.size(); ++i) {
+        mMeshLodUsageList[i].value = transformLodUserValue(mMeshLodUsageList[i].userValue);
+    }
+}
+
+Real Mesh::transformLodUserValue(Real userValue) const {
+    // Distances are compared squared; the pixel count strategy uses values as they are.
+    return mLodStrategyName == "Distance" ? userValue * userValue : userValue;
+}
+
+const MeshLodUsage& Mesh::getLodLevel(unsigned short index) const {
+    if (index >= mMeshLodUsageList.size()) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds.", "Mesh::getLodLevel");
+    }
+    return mMeshLodUsageList[index];
+}
+
+void Mesh::createManualLodLevel(Real value, const String& meshName, const String& groupName) {
+    mIsLodManual = true;
+    MeshLodUsage lod;
+    lod.userValue = value;
+    lod.value = transformLodUserValue(value);
+    lod.manualName = meshName;
+    lod.manualGroup = groupName.empty() ? mGroup : groupName;
+    mMeshLodUsageList.push_back(lod);
+    ++mNumLods;
+    const bool descending = mLodStrategyName == "PixelCount";
+    std::stable_sort(mMeshLodUsageList.begin() + 1, mMeshLodUsageList.end(),
+                     [descending](const MeshLodUsage& a, const MeshLodUsage& b) {
+                         return descending ? a.value > b.value : a.value < b.value;
+                     });
+}
+
+void Mesh::_setLodInfo(unsigned short numLevels, bool isManual) {
+    ZORV_ASSERT(numLevels >= 1, "Mesh::_setLodInfo: a mesh has at least one level");
+    mNumLods = numLevels;
+    mMeshLodUsageList.resize(numLevels);
+    for (SubMesh* sm : mSubMeshList) {
+        for (size_t i = numLevels - 1u; i < sm->mLodFaceList.size(); ++i) delete sm->mLodFaceList[i];
+        sm->mLodFaceList.resize(numLevels - 1u, nullptr);
+    }
+    mIsLodManual = isManual;
+}
+
+void Mesh::_setLodUsage(unsigned short level, const MeshLodUsage& usage) {
+    if (level >= mMeshLodUsageList.size()) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds.", "Mesh::_setLodUsage");
+    }
+    mMeshLodUsageList[level] = usage;
+}
+
+void Mesh::_setSubMeshLodFaceList(unsigned short subIdx, unsigned short level, IndexData* facedata) {
+    SubMesh* sm = getSubMesh(subIdx);
+    if (level == 0 || level > sm->mLodFaceList.size()) {
+        delete facedata;
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds.", "Mesh::_setSubMeshLodFaceList");
+    }
+    delete sm->mLodFaceList[level - 1];
+    sm->mLodFaceList[level - 1] = facedata;
+}
+
+void Mesh::removeLodLevels() {
+    for (SubMesh* sm : mSubMeshList) sm->removeLodLevels();
+    mMeshLodUsageList.resize(1);
+    mNumLods = 1;
+    mIsLodManual = false;
+}
+
+size_t Mesh::calculateSize() const {
+    size_t total = 0;
+    auto vertexBytes = [](const VertexData* vd) {
+        size_t n = 0;
+        if (!vd) return n;
+        for (const auto& b : vd->vertexBufferBinding->getBindings()) n += b.second->getSizeInBytes();
+        return n;
+    };
+    total += vertexBytes(sharedVertexData);
+    for (const SubMesh* sm : mSubMeshList) {
+        if (!sm->useSharedVertices) total += vertexBytes(sm->vertexData);
+        if (!sm->indexData->indexBuffer.isNull()) total += sm->indexData->indexBuffer->getSizeInBytes();
+    }
+    return total;
+}
+
+void Mesh::prepareImpl() {
+    if (mCreator && mCreator->getVerbose()) {
+        LogManager::getSingleton().logMessage("Mesh: Loading " + mName + ".", MESSAGE_NORMAL);
+    }
+    DataStreamPtr stream = ResourceGroupManager::getSingleton().openResource(mName, mGroup, true, this);
+    mFreshFromDisk = DataStreamPtr(new MemoryDataStream(mName, stream));
+}
+
+void Mesh::unprepareImpl() { mFreshFromDisk.reset(); }
+
+void Mesh::loadImpl() {
+    if (mFreshFromDisk.isNull()) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_STATE, "Data doesn't appear to have been prepared in " + mName,
+                    "Mesh::loadImpl()");
+    }
+    DataStreamPtr data = mFreshFromDisk;
+    mFreshFromDisk.reset();
+    MeshSerializer serializer;
+    MeshManager* mm = MeshManager::getSingletonPtr();
+    serializer.setListener(mm ? mm->getListener() : nullptr);
+    serializer.importMesh(data, this);
+    for (SubMesh* sm : mSubMeshList) sm->updateMaterialUsingTextureAliases();
+}
+
+void Mesh::postLoadImpl() {
+    // Shadow volume preparation and edge lists need the shadow subsystem; recompute LOD values here.
+    for (size_t i = 1; i < mMeshLodUsageList.size(); ++i) {
+        mMeshLodUsageList[i].value = transformLodUserValue(mMeshLodUsageList[i].userValue);
+    }
+}
+
+void Mesh::unloadImpl() {
+    for (SubMesh* sm : mSubMeshList) delete sm;
+    mSubMeshList.clear();
+    delete sharedVertexData;
+    sharedVertexData = nullptr;
+    mSubMeshNameMap.clear();
+    mMeshLodUsageList.clear();
+    mMeshLodUsageList.resize(1);
+    mNumLods = 1;
+    mIsLodManual = false;
+    mPreparedForShadowVolumes = false;
+}
+
+} // namespace Zorv
