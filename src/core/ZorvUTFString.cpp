@@ -17,6 +17,54 @@ inline bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 inline void checkIndex(size_t loc, size_t size, const char* what) {
     if (loc >= size) throw std::out_of_range(what);
 }
+
+// Inline cores of the UTF-16 and UTF-8 helpers, shared by the static functions and the bulk loops.
+inline size_t utf16Decode(const uint16* in, uint32& out) {
+    const uint16 lead = in[0];
+    if (lead >= 0xD800 && lead <= 0xDBFF) {
+        const uint16 trail = in[1];
+        if (trail >= 0xDC00 && trail <= 0xDFFF) {
+            out = ((uint32(lead) - 0xD800) << 10) + (uint32(trail) - 0xDC00) + 0x10000;
+            return 2;
+        }
+    }
+    out = lead;
+    return 1;
+}
+
+inline size_t utf16Encode(uint32 in, uint16* out) {
+    if (in < 0x10000) {
+        out[0] = uint16(in);
+        return 1;
+    }
+    out[0] = uint16(0xD800 | (((in - 0x10000) >> 10) & 0x3FF));
+    out[1] = uint16(0xDC00 | (in & 0x3FF));
+    return 2;
+}
+
+// For code points below 0x110000, which is all UTF-16 can hold.
+inline size_t utf8EncodeSmall(uint32 c, unsigned char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
 } // namespace
 
 // ---------------------------------------------------------------- static helpers
@@ -32,26 +80,11 @@ size_t UTFString::_utf16_char_length(code_point cp) { return _utf16_surrogate_le
 size_t UTFString::_utf16_char_length(unicode_char uc) { return uc < 0x10000 ? 1 : 2; }
 
 size_t UTFString::_utf16_to_utf32(const code_point in_cp[2], unicode_char& out_uc) {
-    const code_point lead = in_cp[0];
-    if (_utf16_surrogate_lead(lead)) {
-        const code_point trail = in_cp[1];
-        if (_utf16_surrogate_follow(trail)) {
-            out_uc = ((unicode_char(lead) - 0xD800) << 10) + (unicode_char(trail) - 0xDC00) + 0x10000;
-            return 2;
-        }
-    }
-    out_uc = lead;
-    return 1;
+    return utf16Decode(in_cp, out_uc);
 }
 
 size_t UTFString::_utf32_to_utf16(const unicode_char& in_uc, code_point out_cp[2]) {
-    if (in_uc < 0x10000) {
-        out_cp[0] = code_point(in_uc);
-        return 1;
-    }
-    out_cp[0] = code_point(0xD800 | (((in_uc - 0x10000) >> 10) & 0x3FF));
-    out_cp[1] = code_point(0xDC00 | (in_uc & 0x3FF));
-    return 2;
+    return utf16Encode(in_uc, out_cp);
 }
 
 bool UTFString::_utf8_start_char(unsigned char cp) { return !isContinuation(cp); }
@@ -112,18 +145,23 @@ size_t UTFString::_utf32_to_utf8(const unicode_char& in_uc, unsigned char out_cp
 }
 
 namespace {
-// Shared by both _verifyUTF8 forms; bounded by `count` so a truncated sequence at the end is caught
-// without reading beyond the text.
-UTFString::size_type verifyBytes(const unsigned char* s, size_t count) {
+// Shared by both _verifyUTF8 forms and the decoder; bounded by `count` so a truncated sequence at the end
+// is caught without reading beyond the text. `longSequences` receives the number of sequences of four or
+// more bytes, each of which decodes to a surrogate pair.
+UTFString::size_type verifyBytes(const unsigned char* s, size_t count, size_t* longSequences = nullptr) {
     UTFString::size_type chars = 0;
+    size_t longs = 0;
     size_t i = 0;
     while (i < count) {
         const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            ++chars;
+            continue;
+        }
         const unsigned char next = i + 1 < count ? s[i + 1] : 0;
         size_t expect = 0;
-        if (c < 0x80) {
-            expect = 0;
-        } else if (c == 0xC0) {
+        if (c == 0xC0) {
             throw UTFString::invalid_data(kOverlong);
         } else if (c >= 0xC1 && c <= 0xDF) {
             expect = 1;
@@ -145,8 +183,10 @@ UTFString::size_type verifyBytes(const unsigned char* s, size_t count) {
         for (size_t k = 0; k < expect; ++k, ++i) {
             if (i >= count || !isContinuation(s[i])) throw UTFString::invalid_data(kBadContinuation);
         }
+        if (expect >= 3) ++longs;
         ++chars;
     }
+    if (longSequences) *longSequences = longs;
     return chars;
 }
 } // namespace
@@ -163,23 +203,29 @@ UTFString::size_type UTFString::_verifyUTF8(const std::string& str) {
 
 void UTFString::_decodeUTF8(const char* bytes, size_type count) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
-    const size_type chars = verifyBytes(s, count);
-    // Decode into a fresh buffer so a rejected byte leaves this string as it was.
-    dstring out;
-    out.reserve(chars);
+    size_t longSequences = 0;
+    const size_type chars = verifyBytes(s, count, &longSequences);
+    // Sequences of up to three bytes give one unit and longer ones (always from 0x10000 once verified)
+    // give two, so the size is exact. Decode into a fresh buffer so that a rejected byte leaves this
+    // string as it was.
+    dstring out(chars + longSequences, 0);
+    code_point* o = &out[0];
     size_t i = 0;
     while (i < count) {
         const unsigned char c = s[i];
         if (c < 0x80) {
-            out.push_back(c);
+            *o++ = c;
             ++i;
             continue;
         }
-        // Verification guarantees the continuation bytes of every valid lead are present.
-        unicode_char uc;
-        i += _utf8_to_utf32(s + i, uc);
-        code_point units[2];
-        out.append(units, _utf32_to_utf16(uc, units));
+        // Throws for stray continuation bytes, 0xFE and 0xFF; verification guarantees the continuation
+        // bytes of every other lead are present and valid.
+        const size_t len = c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : c < 0xFC ? 5 : c < 0xFE ? 6 : 0;
+        if (len == 0) throw invalid_data(kBadHeader);
+        unicode_char uc = c & ((1u << (7 - len)) - 1);
+        for (size_t k = 1; k < len; ++k) uc = (uc << 6) | (s[i + k] & 0x3F);
+        i += len;
+        o += utf16Encode(uc, o);
     }
     mData.swap(out);
 }
@@ -663,20 +709,35 @@ bool UTFString::inString(unicode_char ch) const {
 
 const std::string& UTFString::asUTF8() const {
     _load_buffer(BT_STRING);
-    mBufferUTF8.clear();
-    mBufferUTF8.reserve(mData.size());
-    const code_point* p = mData.c_str();
-    const code_point* const end = p + mData.size();
-    while (p < end) {
+    const code_point* const begin = mData.c_str();
+    const code_point* const end = begin + mData.size();
+    // First pass sizes the buffer exactly; the second writes through a pointer.
+    size_t bytes = 0;
+    for (const code_point* p = begin; p < end;) {
+        const code_point u = *p;
+        if (u < 0x80) {
+            bytes += 1;
+            ++p;
+        } else if (u < 0x800) {
+            bytes += 2;
+            ++p;
+        } else {
+            unicode_char uc;
+            const size_t n = utf16Decode(p, uc);
+            p += n;
+            bytes += n == 2 ? 4 : 3;
+        }
+    }
+    mBufferUTF8.assign(bytes, '\0');
+    unsigned char* o = reinterpret_cast<unsigned char*>(&mBufferUTF8[0]);
+    for (const code_point* p = begin; p < end;) {
         if (*p < 0x80) {
-            mBufferUTF8.push_back(static_cast<char>(*p++));
+            *o++ = static_cast<unsigned char>(*p++);
             continue;
         }
         unicode_char uc;
-        p += _utf16_to_utf32(p, uc);
-        unsigned char bytes[6];
-        const size_t n = _utf32_to_utf8(uc, bytes);
-        mBufferUTF8.append(reinterpret_cast<const char*>(bytes), n);
+        p += utf16Decode(p, uc);
+        o += utf8EncodeSmall(uc, o);
     }
     return mBufferUTF8;
 }
@@ -691,7 +752,7 @@ const std::wstring& UTFString::asWStr() const {
     const code_point* const end = p + mData.size();
     while (p < end) {
         unicode_char uc;
-        p += _utf16_to_utf32(p, uc);
+        p += utf16Decode(p, uc);
         mBufferWide.push_back(static_cast<wchar_t>(uc));
     }
     return mBufferWide;
@@ -707,7 +768,7 @@ const UTFString::utf32string& UTFString::asUTF32() const {
     const code_point* const end = p + mData.size();
     while (p < end) {
         unicode_char uc;
-        p += _utf16_to_utf32(p, uc);
+        p += utf16Decode(p, uc);
         mBufferUTF32.push_back(uc);
     }
     return mBufferUTF32;

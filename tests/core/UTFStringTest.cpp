@@ -123,6 +123,34 @@ TEST(UTFStringTest, CountedTextStopsAtTheCount) {
     EXPECT_EQ(unitsOf(UTFString(std::string("a\0b", 3))), units({'a', 0, 'b'}));
 }
 
+TEST(UTFStringTest, MalformedBytesNeverReadPastTheEnd) {
+    // Short byte strings built from lead, continuation and invalid bytes, each in a heap buffer of
+    // exactly its size so the address sanitizer flags any read beyond it. Decoding either rejects the
+    // text or gives units that survive an encode/decode round trip unchanged.
+    const unsigned char alphabet[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC3, 0xE0, 0xE2,
+                                      0xED, 0xF0, 0xF4, 0xF8, 0xFC, 0xFD, 0xFE, 0xFF};
+    uint32 seed = 12345;
+    size_t accepted = 0, rejected = 0;
+    for (int round = 0; round < 3000; ++round) {
+        seed = seed * 1664525u + 1013904223u;
+        const size_t len = (seed >> 24) % 8;
+        std::vector<char> bytes(len);
+        for (size_t i = 0; i < len; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes[i] = static_cast<char>(alphabet[(seed >> 16) % sizeof(alphabet)]);
+        }
+        try {
+            UTFString s(bytes.data(), bytes.size());
+            ++accepted;
+            EXPECT_EQ(unitsOf(UTFString(s.asUTF8())), unitsOf(s)) << "round " << round;
+        } catch (const UTFString::invalid_data&) {
+            ++rejected;
+        }
+    }
+    EXPECT_GT(accepted, 0u);
+    EXPECT_GT(rejected, 0u);
+}
+
 // ---- static helpers
 
 TEST(UTFStringTest, UTF8EncodingLengthsAndLimits) {
