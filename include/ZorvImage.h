@@ -25,7 +25,7 @@ enum ImageFlags { IF_COMPRESSED = 0x00000001, IF_CUBEMAP = 0x00000002, IF_3D_TEX
 class ZORV_EXPORT Image {
 public:
     /// Resampling filters; any other value samples the nearest pixel.
-    enum Filter { FILTER_NEAREST = 0, FILTER_LINEAR = 1, FILTER_BILINEAR = 2 };
+    enum Filter : int { FILTER_NEAREST = 0, FILTER_LINEAR = 1, FILTER_BILINEAR = 2 };
 
     Image();
     /// Copies the bytes when `other` owns its buffer, otherwise shares the pointer without owning it.
