@@ -1,0 +1,10 @@
+list(APPEND ZORV_CORE_SOURCES
+    script/ZorvAbstractNode.cpp
+    script/ZorvAbstractTreeBuilder.cpp
+    script/ZorvScriptCompiler.cpp
+    script/ZorvScriptCompilerManager.cpp
+    script/ZorvScriptKeywords.cpp
+    script/ZorvScriptLexer.cpp
+    script/ZorvScriptParser.cpp
+    script/ZorvScriptTranslator.cpp
+)

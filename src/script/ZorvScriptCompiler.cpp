@@ -1,0 +1,443 @@
+#include "ZorvScriptCompiler.h"
+
+#include <algorithm>
+#include <set>
+
+#include "ZorvAbstractTreeBuilder.h"
+#include "ZorvDataStream.h"
+#include "ZorvException.h"
+#include "ZorvLogManager.h"
+#include "ZorvResourceGroupManager.h"
+#include "ZorvScriptTranslator.h"
+#include "ZorvStringConverter.h"
+#include "ZorvStringUtil.h"
+
+namespace Zorv {
+
+namespace {
+
+void logCompileError(uint32 code, const String& file, int line, const String& msg) {
+    LogManager* log = LogManager::getSingletonPtr();
+    if (!log) return;
+    String text = "Compiler error: " + ScriptCompiler::formatErrorCode(code) + " in " + file + "(" +
+                  StringConverter::toString(line) + ")";
+    if (!msg.empty()) text += ": " + msg;
+    log->logMessage(text, MESSAGE_NORMAL);
+}
+
+ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
+    return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+ScriptCompilerListener::~ScriptCompilerListener() = default;
+
+ConcreteNodeListPtr ScriptCompilerListener::importFile(ScriptCompiler*, const String&) { return ConcreteNodeListPtr(); }
+
+void ScriptCompilerListener::preConversion(ScriptCompiler*, ConcreteNodeListPtr) {}
+
+bool ScriptCompilerListener::postConversion(ScriptCompiler*, const AbstractNodeListPtr&) { return true; }
+
+void ScriptCompilerListener::handleError(ScriptCompiler*, uint32 code, const String& file, int line,
+                                         const String& msg) {
+    logCompileError(code, file, line, msg);
+}
+
+bool ScriptCompilerListener::handleEvent(ScriptCompiler*, ScriptCompilerEvent*, void*) { return false; }
+
+// ---------------------------------------------------------------------------------------------
+ScriptCompiler::ScriptCompiler() { initWordMap(); }
+
+ScriptCompiler::~ScriptCompiler() = default;
+
+String ScriptCompiler::formatErrorCode(uint32 code) {
+    switch (code) {
+    case CE_STRINGEXPECTED: return "string expected";
+    case CE_NUMBEREXPECTED: return "number expected";
+    case CE_FEWERPARAMETERSEXPECTED: return "fewer parameters expected";
+    case CE_VARIABLEEXPECTED: return "variable expected";
+    case CE_UNDEFINEDVARIABLE: return "undefined variable";
+    case CE_OBJECTNAMEEXPECTED: return "object name expected";
+    case CE_OBJECTALLOCATIONERROR: return "object allocation error";
+    case CE_INVALIDPARAMETERS: return "invalid parameters";
+    case CE_DUPLICATEOVERRIDE: return "duplicate object override";
+    case CE_UNSUPPORTEDBYRENDERSYSTEM: return "object unsupported by render system";
+    case CE_REFERENCETOANONEXISTINGOBJECT: return "reference to a non existing object";
+    default: return "unknown error";
+    }
+}
+
+uint32 ScriptCompiler::getKeywordId(const String& word) const {
+    auto it = mIds.find(word);
+    return it == mIds.end() ? 0 : it->second;
+}
+
+void ScriptCompiler::addError(uint32 code, const String& file, int line, const String& msg) {
+    ErrorPtr err(new Error);
+    err->code = code;
+    err->file = file;
+    err->line = line;
+    err->message = msg;
+    mErrors.push_back(err);
+    if (mListener)
+        mListener->handleError(this, code, file, line, msg);
+    else
+        logCompileError(code, file, line, msg);
+}
+
+bool ScriptCompiler::_fireEvent(ScriptCompilerEvent* evt, void* retval) {
+    return mListener ? mListener->handleEvent(this, evt, retval) : false;
+}
+
+void ScriptCompiler::resetState(const String& group) {
+    mGroup = group;
+    mErrors.clear();
+    mEnv.clear();
+    mImports.clear();
+    mImportRequests.clear();
+    mImportTable.clear();
+}
+
+AbstractNodeListPtr ScriptCompiler::convertToAST(const ConcreteNodeListPtr& nodes) {
+    AbstractNodeListPtr result(new AbstractNodeList);
+    if (!nodes) return result;
+    AbstractTreeBuilder builder(this);
+    for (const ConcreteNodePtr& node : *nodes)
+        if (node) builder.visit(*node, nullptr, *result);
+    return result;
+}
+
+bool ScriptCompiler::compile(const String& str, const String& source, const String& group) {
+    ScriptLexer lexer;
+    ScriptParser parser;
+    ConcreteNodeListPtr nodes = parser.parse(lexer.tokenize(str, source));
+    return compile(nodes, group);
+}
+
+bool ScriptCompiler::compile(const ConcreteNodeListPtr& nodes, const String& group) {
+    resetState(group);
+    if (mListener) mListener->preConversion(this, nodes);
+    AbstractNodeListPtr ast = convertToAST(nodes);
+    // A script that imports from itself, directly or through another file, must not be read again.
+    if (nodes && !nodes->empty()) mImports[nodes->front()->file] = ast;
+    processPasses(*ast, true, true, true);
+    if (mListener && !mListener->postConversion(this, ast)) return mErrors.empty();
+    translate(*ast);
+    return mErrors.empty();
+}
+
+bool ScriptCompiler::_compile(AbstractNodeListPtr nodes, const String& group, bool doImports, bool doObjects,
+                              bool doVariables) {
+    resetState(group);
+    if (!nodes) return true;
+    processPasses(*nodes, doImports, doObjects, doVariables);
+    translate(*nodes);
+    return mErrors.empty();
+}
+
+AbstractNodeListPtr ScriptCompiler::_generateAST(const String& str, const String& source, bool doImports,
+                                                 bool doObjects, bool doVariables) {
+    resetState(mGroup);
+    ScriptLexer lexer;
+    ScriptParser parser;
+    AbstractNodeListPtr ast = convertToAST(parser.parse(lexer.tokenize(str, source)));
+    mImports[source] = ast;
+    processPasses(*ast, doImports, doObjects, doVariables);
+    return ast;
+}
+
+void ScriptCompiler::processPasses(AbstractNodeList& nodes, bool doImports, bool doObjects, bool doVariables) {
+    if (doImports) processImports(nodes);
+    if (doObjects) processObjects(nodes, nodes);
+    if (doVariables) processVariables(nodes, 0);
+}
+
+void ScriptCompiler::translate(AbstractNodeList& nodes) {
+    ScriptCompilerManager* manager = ScriptCompilerManager::getSingletonPtr();
+    if (!manager) return;
+    for (const AbstractNodePtr& node : nodes) {
+        const ObjectAbstractNode* obj = asObject(node);
+        if (obj && obj->abstract) continue;
+        if (ScriptTranslator* translator = manager->getTranslator(node)) translator->translate(this, node);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+void ScriptCompiler::processImports(AbstractNodeList& nodes) {
+    collectImports(nodes);
+    mImportTable.clear();
+    for (const auto& request : mImportRequests) {
+        auto loaded = mImports.find(request.first);
+        if (loaded == mImports.end() || !loaded->second) continue;
+        const AbstractNodeList& fileNodes = *loaded->second;
+        if (request.second == "*") {
+            mImportTable.insert(mImportTable.begin(), fileNodes.begin(), fileNodes.end());
+        } else if (AbstractNodePtr target = locateTarget(fileNodes, request.second)) {
+            mImportTable.push_front(target);
+        }
+    }
+    // Imported bases may derive from objects of their own or other imported files; resolve that
+    // before the importing script uses them.
+    for (const auto& loaded : mImports)
+        if (loaded.second && loaded.second.get() != &nodes) processObjects(*loaded.second, *loaded.second);
+}
+
+void ScriptCompiler::collectImports(AbstractNodeList& nodes) {
+    for (auto it = nodes.begin(); it != nodes.end();) {
+        if ((*it)->type != ANT_IMPORT) {
+            ++it;
+            continue;
+        }
+        const ImportAbstractNode& imp = static_cast<const ImportAbstractNode&>(**it);
+        if (mImports.find(imp.source) == mImports.end()) {
+            // Marked before loading so that files importing each other stop here.
+            mImports[imp.source] = AbstractNodeListPtr();
+            mImports[imp.source] = loadImportPath(imp.source, imp);
+        }
+        auto range = mImportRequests.equal_range(imp.source);
+        bool covered = false;
+        for (auto r = range.first; r != range.second; ++r)
+            if (r->second == "*" || r->second == imp.target) covered = true;
+        if (!covered) {
+            if (imp.target == "*") mImportRequests.erase(imp.source);
+            mImportRequests.emplace(imp.source, imp.target);
+        }
+        it = nodes.erase(it);
+    }
+}
+
+AbstractNodeListPtr ScriptCompiler::loadImportPath(const String& name, const AbstractNode& importNode) {
+    ConcreteNodeListPtr cnodes;
+    if (mListener) cnodes = mListener->importFile(this, name);
+    if (!cnodes) {
+        ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr();
+        try {
+            if (!rgm || !rgm->resourceExists(mGroup, name)) {
+                addError(CE_REFERENCETOANONEXISTINGOBJECT, importNode.file, int(importNode.line),
+                         "import source \"" + name + "\" not found in resource group \"" + mGroup + "\"");
+                return AbstractNodeListPtr();
+            }
+            DataStreamPtr stream = rgm->openResource(name, mGroup, false);
+            if (!stream) {
+                addError(CE_REFERENCETOANONEXISTINGOBJECT, importNode.file, int(importNode.line),
+                         "import source \"" + name + "\" cannot be opened");
+                return AbstractNodeListPtr();
+            }
+            ScriptLexer lexer;
+            ScriptParser parser;
+            cnodes = parser.parse(lexer.tokenize(stream->getAsString(), name));
+        } catch (const Exception& e) {
+            // A broken imported file must not abort the file that imports it.
+            addError(CE_INVALIDPARAMETERS, importNode.file, int(importNode.line),
+                     "import source \"" + name + "\": " + e.getDescription());
+            return AbstractNodeListPtr();
+        }
+    }
+    AbstractNodeListPtr ast = convertToAST(cnodes);
+    collectImports(*ast);
+    return ast;
+}
+
+AbstractNodePtr ScriptCompiler::locateTarget(const AbstractNodeList& nodes, const String& target) {
+    AbstractNodePtr found;
+    for (const AbstractNodePtr& node : nodes) {
+        const ObjectAbstractNode* obj = asObject(node);
+        if (obj && obj->name == target) found = node;
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+void ScriptCompiler::processObjects(AbstractNodeList& nodes, const AbstractNodeList& top) {
+    for (const AbstractNodePtr& node : nodes) {
+        ObjectAbstractNode* obj = asObject(node);
+        if (!obj) continue;
+        for (const String& base : obj->bases) {
+            AbstractNodePtr target = locateTarget(top, base);
+            if (!target) target = locateTarget(mImportTable, base);
+            if (!target) {
+                addError(CE_OBJECTBASENOTFOUND, obj->file, int(obj->line),
+                         "base object named \"" + base + "\" not found in script definition");
+                continue;
+            }
+            overlayObject(target, *obj);
+        }
+        processObjects(obj->children, top);
+        // Inherited properties go first so that the object's own ones, read later, win.
+        obj->children.insert(obj->children.begin(), obj->overrides.begin(), obj->overrides.end());
+    }
+}
+
+void ScriptCompiler::overlayObject(const AbstractNodePtr& source, ObjectAbstractNode& dest) {
+    // Work on a copy: the base may be the object itself or one of its ancestors.
+    AbstractNodePtr copy(source->clone());
+    overlayOwned(static_cast<ObjectAbstractNode&>(*copy), dest);
+}
+
+void ScriptCompiler::overlayOwned(ObjectAbstractNode& src, ObjectAbstractNode& dest) {
+    for (const auto& var : src.getVariables())
+        if (dest.getVariables().find(var.first) == dest.getVariables().end()) dest.setVariable(var.first, var.second);
+
+    struct Candidate {
+        AbstractNodePtr node;
+        AbstractNodePtr partner;
+    };
+    std::vector<Candidate> candidates;
+    for (const AbstractNodePtr& child : src.children) {
+        if (child->type == ANT_OBJECT) {
+            candidates.push_back({child, AbstractNodePtr()});
+        } else {
+            child->parent = &dest;
+            dest.overrides.push_back(child);
+        }
+    }
+    auto candidateObj = [&](size_t i) { return static_cast<ObjectAbstractNode*>(candidates[i].node.get()); };
+
+    std::set<AbstractNode*> paired;
+    size_t position = 0;
+    auto pair = [&](size_t i, const AbstractNodePtr& partner) {
+        if (candidates[i].partner) {
+            addError(CE_DUPLICATEOVERRIDE, partner->file, int(partner->line),
+                     static_cast<ObjectAbstractNode*>(partner.get())->name);
+            return;
+        }
+        candidates[i].partner = partner;
+        paired.insert(partner.get());
+        position = std::max(position, i);
+    };
+
+    for (auto it = dest.children.begin(); it != dest.children.end();) {
+        ObjectAbstractNode* child = asObject(*it);
+        if (!child || child->name.empty()) {
+            ++it;
+            continue;
+        }
+        if (child->name.find('*') == String::npos) {
+            for (size_t i = 0; i < candidates.size(); ++i) {
+                if (candidateObj(i)->cls == child->cls && candidateObj(i)->name == child->name) {
+                    pair(i, *it);
+                    break;
+                }
+            }
+            ++it;
+            continue;
+        }
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            ObjectAbstractNode* cand = candidateObj(i);
+            if (cand->cls != child->cls) continue;
+            const bool matches = child->name == "*" || (!cand->name.empty() && StringUtil::match(cand->name, child->name, true));
+            if (!matches) continue;
+            AbstractNodePtr named(child->clone());
+            static_cast<ObjectAbstractNode*>(named.get())->name = cand->name;
+            dest.children.insert(it, named);
+            pair(i, named);
+        }
+        it = dest.children.erase(it);
+    }
+
+    for (const AbstractNodePtr& node : dest.children) {
+        ObjectAbstractNode* child = asObject(node);
+        if (!child || paired.count(child)) continue;
+        for (size_t i = position; i < candidates.size(); ++i) {
+            if (!candidates[i].partner && candidateObj(i)->name.empty() && candidateObj(i)->cls == child->cls) {
+                pair(i, node);
+                break;
+            }
+        }
+    }
+
+    auto insertAt = dest.children.begin();
+    for (Candidate& cand : candidates) {
+        if (cand.partner) {
+            overlayOwned(*static_cast<ObjectAbstractNode*>(cand.node.get()),
+                         *static_cast<ObjectAbstractNode*>(cand.partner.get()));
+            insertAt = std::find(dest.children.begin(), dest.children.end(), cand.partner);
+            if (insertAt != dest.children.end()) ++insertAt;
+        } else {
+            cand.node->parent = &dest;
+            dest.children.insert(insertAt, cand.node);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
+    for (auto it = nodes.begin(); it != nodes.end();) {
+        AbstractNode* node = it->get();
+        if (node->type == ANT_OBJECT) {
+            ObjectAbstractNode* obj = static_cast<ObjectAbstractNode*>(node);
+            processVariables(obj->children, depth);
+            processVariables(obj->values, depth);
+            processVariables(obj->overrides, depth);
+        } else if (node->type == ANT_PROPERTY) {
+            processVariables(static_cast<PropertyAbstractNode*>(node)->values, depth);
+        }
+        if (node->type != ANT_VARIABLE_ACCESS) {
+            ++it;
+            continue;
+        }
+        const VariableAccessAbstractNode* access = static_cast<const VariableAccessAbstractNode*>(node);
+        const AbstractNode* scope = access->parent;
+        while (scope && scope->type != ANT_OBJECT) scope = scope->parent;
+        std::pair<bool, String> var(false, String());
+        if (scope) var = static_cast<const ObjectAbstractNode*>(scope)->getVariable(access->name);
+        if (!var.first) {
+            auto global = mEnv.find(access->name);
+            if (global != mEnv.end()) var = {true, global->second};
+        }
+        if (!var.first) {
+            addError(CE_UNDEFINEDVARIABLE, access->file, int(access->line), access->name);
+            ++it;
+            continue;
+        }
+        if (depth >= MAX_VARIABLE_DEPTH) {
+            // Only a variable that refers to itself, directly or through others, gets this deep.
+            addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
+                     "variable " + access->name + " refers to itself");
+            ++it;
+            continue;
+        }
+        AbstractNodeList expanded;
+        try {
+            ScriptLexer lexer;
+            ScriptParser parser;
+            ConcreteNodeListPtr chunk = parser.parseChunk(lexer.tokenize(var.second, access->file));
+            AbstractTreeBuilder builder(this);
+            for (const ConcreteNodePtr& cnode : *chunk) {
+                AbstractNodePtr value = builder.value(*cnode, access->parent);
+                value->line = access->line;
+                expanded.push_back(value);
+            }
+        } catch (const Exception& e) {
+            addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
+                     "value of variable " + access->name + ": " + e.getDescription());
+            ++it;
+            continue;
+        }
+        processVariables(expanded, depth + 1);
+        nodes.splice(it, expanded);
+        it = nodes.erase(it);
+    }
+}
+
+bool ScriptCompiler::isNameExcluded(const String& cls, AbstractNode* parent) {
+    ProcessNameExclusionScriptCompilerEvent evt(cls, parent);
+    bool excluded = false;
+    if (_fireEvent(&evt, &excluded)) return excluded;
+
+    const char* container = nullptr;
+    if (cls == "emitter" || cls == "affector")
+        container = "particle_system";
+    else if (cls == "pass")
+        container = "compositor";
+    else if (cls == "texture_source")
+        container = "texture_unit";
+    if (!container) return false;
+    for (const AbstractNode* p = parent; p; p = p->parent)
+        if (p->type == ANT_OBJECT && static_cast<const ObjectAbstractNode*>(p)->cls == container) return true;
+    return false;
+}
+
+} // namespace Zorv

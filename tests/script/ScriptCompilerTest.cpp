@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include "ScriptTestSupport.h"
+#include "ZorvDataStream.h"
+#include "ZorvScriptTranslator.h"
+
+using namespace Zorv;
+using namespace ZorvTest;
+
+namespace {
+
+class CompilerTest : public ::testing::Test {
+protected:
+    void SetUp() override { compiler.setListener(&listener); }
+    AbstractNodeListPtr ast(const String& text, bool everything = true) {
+        return compiler._generateAST(text, "c.material", everything, everything, everything);
+    }
+    ScriptLog log;
+    RecordingListener listener;
+    ScriptCompiler compiler;
+};
+
+TEST_F(CompilerTest, BuildsObjectsWithNamesBasesIdsAndParents) {
+    AbstractNodeListPtr nodes = ast("material a extra : b \"c d\"\n{\n lighting on\n texture \"x y.png\" $v\n}\n"
+                                    "abstract pass p {}\n",
+                                    false);
+    ASSERT_EQ(nodes->size(), 2u);
+    ObjectAbstractNode* mat = object(nodes->front());
+    ASSERT_TRUE(mat);
+    EXPECT_EQ(mat->cls, "material");
+    EXPECT_EQ(mat->id, 3u);
+    EXPECT_EQ(mat->name, "a");
+    EXPECT_EQ(mat->bases, (std::vector<String>{"b", "c d"}));
+    EXPECT_EQ(show(mat->values), "extra");
+    EXPECT_FALSE(mat->abstract);
+    EXPECT_EQ(mat->line, 1u);
+    ASSERT_EQ(mat->children.size(), 2u);
+    const PropertyAbstractNode& lighting = static_cast<const PropertyAbstractNode&>(*mat->children.front());
+    EXPECT_EQ(lighting.type, ANT_PROPERTY);
+    EXPECT_EQ(lighting.id, 87u);
+    EXPECT_EQ(lighting.line, 3u);
+    EXPECT_EQ(lighting.parent, mat);
+    const AtomAbstractNode& on = static_cast<const AtomAbstractNode&>(*lighting.values.front());
+    EXPECT_EQ(on.id, 1u);
+    EXPECT_EQ(on.parent, &lighting);
+    const PropertyAbstractNode& texture = static_cast<const PropertyAbstractNode&>(*mat->children.back());
+    EXPECT_EQ(show(texture.values), "x y.png $v");
+    EXPECT_EQ(static_cast<const AtomAbstractNode&>(*texture.values.front()).id, 0u);
+
+    ObjectAbstractNode* pass = object(nodes->back());
+    ASSERT_TRUE(pass);
+    EXPECT_TRUE(pass->abstract);
+    EXPECT_EQ(pass->cls, "pass");
+    EXPECT_EQ(pass->name, "p");
+}
+
+TEST_F(CompilerTest, NameExclusionDependsOnTheEnclosingClass) {
+    AbstractNodeListPtr nodes = ast("texture_source a {}\n"
+                                    "material m { technique { pass { texture_unit { texture_source b {} } } } }\n"
+                                    "particle_system ps { emitter Point { } affector Force {} }\n"
+                                    "compositor c { technique { target_output { pass clear {} } } }\n"
+                                    "material n { pass p {} }\n",
+                                    false);
+    EXPECT_EQ(show(*nodes), "texture_source a{} "
+                            "material m{technique {pass {texture_unit {texture_source (b){}}}}} "
+                            "particle_system ps{emitter (Point){} affector (Force){}} "
+                            "compositor c{technique {target_output {pass (clear){}}}} "
+                            "material n{pass p{}}");
+}
+
+TEST_F(CompilerTest, ListenerDecidesNameExclusionFirst) {
+    struct Excluder : RecordingListener {
+        bool handleEvent(ScriptCompiler*, ScriptCompilerEvent* evt, void* retval) override {
+            if (evt->mType != "processNameExclusion") return false;
+            *static_cast<bool*>(retval) = static_cast<ProcessNameExclusionScriptCompilerEvent*>(evt)->mClass == "thing";
+            return true;
+        }
+    } excluder;
+    compiler.setListener(&excluder);
+    EXPECT_EQ(show(*ast("thing a {}\nemitter b {}", false)), "thing (a){} emitter b{}");
+}
+
+TEST_F(CompilerTest, VariablesExpandFromTheNearestScope) {
+    AbstractNodeListPtr nodes = ast("set $colour \"1 0 0\"\n"
+                                    "material m {\n"
+                                    " technique t1 { set $x \"$colour 0.5\"\n pass { diffuse $x\n ambient $colour } }\n"
+                                    " technique t2 { pass { specular $x } }\n"
+                                    "}\n");
+    EXPECT_EQ(show(*nodes), "material m{technique t1{pass {diffuse(1 0 0 0.5) ambient(1 0 0)}} "
+                            "technique t2{pass {specular($x)}}}");
+    EXPECT_EQ(listener.errors, (std::vector<std::string>{"4@c.material:6 $x"}));
+    const ObjectAbstractNode* pass =
+        object(object(object(nodes->front())->children.front())->children.front());
+    const PropertyAbstractNode& diffuse = static_cast<const PropertyAbstractNode&>(*pass->children.front());
+    for (const AbstractNodePtr& v : diffuse.values) {
+        EXPECT_EQ(v->parent, &diffuse);
+        EXPECT_EQ(v->line, 4u);
+    }
+}
+
+TEST_F(CompilerTest, InheritanceMergesPairsAndCopiesTechniques) {
+    AbstractNodeListPtr nodes = ast("material base {\n"
+                                    " lod_values 1\n"
+                                    " technique hi { scheme a\n pass { ambient 1 } }\n"
+                                    " technique { scheme unnamed }\n"
+                                    " technique low { scheme b }\n"
+                                    "}\n"
+                                    "material derived : base {\n"
+                                    " technique hi { pass { diffuse 2 } }\n"
+                                    " technique { lod_index 3 }\n"
+                                    " lod_values 9\n"
+                                    "}\n");
+    ASSERT_EQ(nodes->size(), 2u);
+    EXPECT_EQ(show(object(nodes->back())->children),
+              "lod_values(1) "
+              "technique hi{scheme(a) pass {ambient(1) diffuse(2)}} "
+              "technique {scheme(unnamed) lod_index(3)} "
+              "technique low{scheme(b)} "
+              "lod_values(9)");
+    EXPECT_TRUE(listener.errors.empty());
+}
+
+TEST_F(CompilerTest, WildcardNamesOverrideEveryMatchingBaseObject) {
+    AbstractNodeListPtr nodes = ast("material base { technique hi_a { } technique hi_b { } technique lo { } technique { } }\n"
+                                    "material d : base { technique hi_* { scheme x } }\n"
+                                    "material e : base { technique * { lod_index 1 } }\n");
+    auto it = std::next(nodes->begin());
+    EXPECT_EQ(show(object(*it)->children),
+              "technique hi_a{scheme(x)} technique hi_b{scheme(x)} technique lo{} technique {}");
+    EXPECT_EQ(show(object(*++it)->children), "technique hi_a{lod_index(1)} technique hi_b{lod_index(1)} "
+                                             "technique lo{lod_index(1)} technique {lod_index(1)}");
+}
+
+TEST_F(CompilerTest, BaseVariablesAreInheritedUnlessRedefined) {
+    AbstractNodeListPtr nodes = ast("abstract material b { set $a one\n set $b two\n p $a $b }\n"
+                                    "material d : b { set $b mine }\n");
+    EXPECT_EQ(show(object(nodes->back())->children), "p(one mine)");
+}
+
+TEST_F(CompilerTest, SelfInheritanceTerminates) {
+    AbstractNodeListPtr nodes = ast("material a : a { p 1 }\nmaterial x : y { q 1 }\nmaterial y : x { r 1 }\n");
+    EXPECT_EQ(show(object(nodes->front())->children), "p(1) p(1)");
+    EXPECT_EQ(nodes->size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+struct ErrorCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> errors;
+};
+
+class CompileErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CompileErrors, AreRecordedWithCodeFileAndLine) {
+    ScriptLog log;
+    RecordingListener listener;
+    ScriptCompiler compiler;
+    compiler.setListener(&listener);
+    EXPECT_FALSE(compiler.compile(GetParam().text, "e.material", "General"));
+    EXPECT_EQ(listener.errors, GetParam().errors);
+    std::vector<std::string> recorded;
+    for (const ScriptCompiler::ErrorPtr& e : compiler.getErrors())
+        recorded.push_back(std::to_string(e->code) + "@" + e->file + ":" + std::to_string(e->line) + " " + e->message);
+    EXPECT_EQ(recorded, GetParam().errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compiler, CompileErrors,
+    ::testing::Values(
+        ErrorCase{"UndefinedVariable", "material m {\n\n p $nope\n}", {"4@e.material:3 $nope"}},
+        ErrorCase{"UndefinedVariableInValues", "material m $v {\n}", {"4@e.material:1 $v"}},
+        ErrorCase{"MissingBaseStillCompilesTheRest", "material a : gone {\n}\nmaterial b : a2 {}",
+                  {"10@e.material:1 base object named \"gone\" not found in script definition",
+                   "10@e.material:3 base object named \"a2\" not found in script definition"}},
+        ErrorCase{"MissingImport", "\nimport * from \"none.material\"\nmaterial a {}",
+                  {"12@e.material:2 import source \"none.material\" not found in resource group \"General\""}},
+        ErrorCase{"DuplicateOverride", "material b { technique t {} }\nmaterial d : b {\n technique t {}\n technique t {}\n}",
+                  {"8@e.material:4 t"}},
+        ErrorCase{"VariableReferringToItself", "set $a \"x $b\"\nset $b \"$a\"\nmaterial m { p $a }",
+                  {"7@e.material:3 variable $a refers to itself"}},
+        ErrorCase{"VariableValueThatIsNoChunk", "set $a \"x { y\"\n\nmaterial m { p $a }",
+                  {"7@e.material:3 value of variable $a: unexpected token at line 1"}},
+        ErrorCase{"AbstractWithoutClass", "\nabstract {\n}", {"0@e.material:2 abstract object without a class"}}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(CompilerErrors, AreLoggedWithoutAListener) {
+    ScriptLog log;
+    ScriptCompiler compiler;
+    EXPECT_FALSE(compiler.compile("a $x\nmaterial b : c {}", "f.material", "General"));
+    EXPECT_TRUE(log.listener.contains("Compiler error: undefined variable in f.material(1): $x"));
+    EXPECT_TRUE(log.listener.contains(
+        "Compiler error: unknown error in f.material(2): base object named \"c\" not found in script definition"));
+    compiler.addError(ScriptCompiler::CE_OBJECTALLOCATIONERROR, "g", 7);
+    EXPECT_TRUE(log.listener.contains("Compiler error: object allocation error in g(7)"));
+    EXPECT_FALSE(log.listener.contains("Compiler error: object allocation error in g(7):"));
+    // The next compile starts with a clean slate.
+    EXPECT_TRUE(compiler.compile("material ok {}", "f.material", "General"));
+    EXPECT_TRUE(compiler.getErrors().empty());
+}
+
+TEST(CompilerErrors, CodesFormatAsTheirTexts) {
+    const char* texts[] = {"string expected", "number expected", "fewer parameters expected", "variable expected",
+                           "undefined variable", "object name expected", "object allocation error",
+                           "invalid parameters", "duplicate object override", "unknown error", "unknown error",
+                           "object unsupported by render system", "reference to a non existing object"};
+    for (uint32 code = 0; code < 13; ++code) EXPECT_EQ(ScriptCompiler::formatErrorCode(code), texts[code]);
+    EXPECT_EQ(ScriptCompiler::formatErrorCode(13), "unknown error");
+}
+
+TEST(CompilerErrors, HandBuiltConcreteTreesAreCheckedToo) {
+    ScriptLog log;
+    RecordingListener listener;
+    ScriptCompiler compiler;
+    compiler.setListener(&listener);
+    auto node = [](uint32 type, const String& text, uint32 line) {
+        ConcreteNodePtr n(new ConcreteNode);
+        n->type = type;
+        n->token = text;
+        n->file = "h";
+        n->line = line;
+        return n;
+    };
+    ConcreteNodeListPtr nodes(new ConcreteNodeList);
+    ConcreteNodePtr set1 = node(CNT_VARIABLE_ASSIGN, "set", 1);
+    set1->children.push_back(node(CNT_VARIABLE, "$a", 1));
+    ConcreteNodePtr set2 = node(CNT_VARIABLE_ASSIGN, "set", 2);
+    set2->children.push_back(node(CNT_WORD, "a", 2));
+    set2->children.push_back(node(CNT_WORD, "b", 2));
+    ConcreteNodePtr set3 = node(CNT_VARIABLE_ASSIGN, "set", 3);
+    set3->children.push_back(node(CNT_VARIABLE, "$a", 3));
+    set3->children.push_back(node(CNT_LBRACE, "{", 3));
+    ConcreteNodePtr imp = node(CNT_IMPORT, "import", 4);
+    imp->children.push_back(node(CNT_WORD, "*", 4));
+    *nodes = {set1, set2, set3, imp, node(CNT_RBRACE, "}", 5)};
+    EXPECT_FALSE(compiler.compile(nodes, "General"));
+    EXPECT_EQ(listener.errors, (std::vector<std::string>{"2@h:1 ", "3@h:2 ", "0@h:3 ", "2@h:4 ",
+                                                         "9@h:5 token \"}\" is not recognized"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+class RecordingTranslator : public ScriptTranslator {
+public:
+    void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override {
+        const ObjectAbstractNode* obj = object(node);
+        seen.push_back(obj ? obj->cls + " " + obj->name : node->getValue());
+        if (obj)
+            for (const AbstractNodePtr& child : obj->children) processNode(compiler, child);
+    }
+    std::vector<std::string> seen;
+};
+
+class RecordingTranslatorManager : public ScriptTranslatorManager {
+public:
+    explicit RecordingTranslatorManager(const String& cls) : mCls(cls) {}
+    size_t getNumTranslators() const override { return 1; }
+    ScriptTranslator* getTranslator(const AbstractNodePtr& node) override {
+        const ObjectAbstractNode* obj = object(node);
+        return obj && obj->cls == mCls ? &translator : nullptr;
+    }
+    RecordingTranslator translator;
+
+private:
+    String mCls;
+};
+
+TEST(CompilerManager, TranslatesConcreteObjectsThroughTheLatestManager) {
+    ScriptLog log;
+    ScriptCompilerManager manager;
+    EXPECT_EQ(manager.getScriptPatterns(),
+              (StringVector{"*.program", "*.material", "*.particle", "*.compositor", "*.os"}));
+    EXPECT_EQ(manager.getLoadingOrder(), 90.0f);
+    RecordingListener listener;
+    manager.setListener(&listener);
+    EXPECT_EQ(manager.getCompiler()->getListener(), &listener);
+
+    RecordingTranslatorManager materials("material"), passes("pass"), materialsToo("material");
+    manager.addTranslatorManager(&materials);
+    manager.addTranslatorManager(&passes);
+    manager.addTranslatorManager(&materialsToo);
+    manager.removeTranslatorManager(&materialsToo);
+    manager.addTranslatorManager(&materialsToo);
+
+    const String text = "abstract material base { pass {} }\n"
+                        "material a : base { abstract texture_unit hidden {}\n technique {} }\n"
+                        "orphan {}\n";
+    DataStreamPtr stream(new MemoryDataStream("m.material", const_cast<char*>(text.data()), text.size()));
+    manager.parseScript(stream, "General");
+    EXPECT_TRUE(materials.translator.seen.empty());
+    EXPECT_EQ(materialsToo.translator.seen, (std::vector<std::string>{"material a"}));
+    EXPECT_EQ(passes.translator.seen, (std::vector<std::string>{"pass "}));
+    EXPECT_EQ(listener.errors, (std::vector<std::string>{"9@m.material:3 token \"technique\" is not recognized"}));
+
+    manager.clearTranslatorManagers();
+    EXPECT_EQ(manager.getTranslator(AbstractNodePtr(new ObjectAbstractNode(nullptr))), nullptr);
+}
+
+TEST(CompilerManager, PostConversionCanStopTranslation) {
+    ScriptLog log;
+    ScriptCompilerManager manager;
+    struct Stopper : RecordingListener {
+        bool postConversion(ScriptCompiler*, const AbstractNodeListPtr& nodes) override {
+            count = nodes->size();
+            return false;
+        }
+        size_t count = 0;
+    } stopper;
+    manager.setListener(&stopper);
+    RecordingTranslatorManager materials("material");
+    manager.addTranslatorManager(&materials);
+    EXPECT_TRUE(manager.getCompiler()->compile("material a {}\nmaterial b {}", "s", "General"));
+    EXPECT_EQ(stopper.count, 2u);
+    EXPECT_TRUE(materials.translator.seen.empty());
+}
+
+} // namespace
