@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ZorvAssert.h"
 #include "ZorvCodec.h"
 #include "ZorvException.h"
 #include "ZorvResourceGroupManager.h"
@@ -229,12 +230,14 @@ PixelBox Image::getPixelBox(size_t face, size_t mipmap) const {
 }
 
 ColourValue Image::getColourAt(size_t x, size_t y, size_t z) const {
+    ZORV_ASSERT(mBuffer && x < mWidth && y < mHeight && z < mDepth, "Image::getColourAt: pixel outside the image");
     ColourValue colour;
     PixelUtil::unpackColour(&colour, mFormat, &mBuffer[mPixelSize * (x + (y + z * mHeight) * mWidth)]);
     return colour;
 }
 
 void Image::setColourAt(const ColourValue& colour, size_t x, size_t y, size_t z) {
+    ZORV_ASSERT(mBuffer && x < mWidth && y < mHeight && z < mDepth, "Image::setColourAt: pixel outside the image");
     PixelUtil::packColour(colour, mFormat, &mBuffer[mPixelSize * (x + (y + z * mHeight) * mWidth)]);
 }
 
@@ -272,12 +275,22 @@ Image& Image::flipAroundX() {
 }
 
 void Image::resize(uint32 width, uint32 height, Filter filter) {
+    if (!mBuffer || PixelUtil::isCompressed(mFormat)) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    "Image::resize: " + String(mBuffer ? "compressed format " + PixelUtil::getFormatName(mFormat)
+                                                       : String("no image data")) +
+                        " cannot be resampled",
+                    "Image::resize");
+    }
     // The old picture lives on in a temporary image that frees it once scaled.
     Image source;
     source.loadDynamicImage(mBuffer, mWidth, mHeight, 1, mFormat, mAutoDelete);
     mBuffer = nullptr;
     mWidth = width;
     mHeight = height;
+    // Only one flat level survives: extents and flags must describe the new buffer.
+    mDepth = 1;
+    mFlags &= ~(IF_CUBEMAP | IF_3D_TEXTURE);
     mBufSize = PixelUtil::getMemorySize(width, height, 1, mFormat);
     mBuffer = new uchar[mBufSize];
     mAutoDelete = true;

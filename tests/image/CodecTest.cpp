@@ -8,6 +8,7 @@
 #include "ZorvException.h"
 #include "ZorvFreeImageCodec.h"
 #include "ZorvImage.h"
+#include "ZorvLogManager.h"
 #include "ZorvTestSupport.h"
 
 using namespace Zorv;
@@ -85,6 +86,40 @@ TEST(CodecRegistryTest, LookupByExtensionAndMagicWithExactErrors) {
     Codec::unRegisterCodec(&aaa);
     Codec::unRegisterCodec(&bbb);
     EXPECT_FALSE(Codec::isCodecRegistered("aaa"));
+    EXPECT_TRUE(Codec::getExtensions().empty());
+}
+
+TEST(CodecStartupTest, LogsRegistrationAndFreeImageErrors) {
+    ZorvTest::TempDir dir("codeclog");
+    LogManager manager;
+    Log* log = manager.createLog(dir.file("codec.log"), true, true, true);
+    ZorvTest::CapturingLogListener listener;
+    log->addListener(&listener);
+    DDSCodec::startup();
+    DDSCodec::startup(); // registers once
+    FreeImageCodec::startup();
+    EXPECT_TRUE(listener.contains("DDS codec registering"));
+    EXPECT_TRUE(listener.contains("FreeImage version: "));
+    EXPECT_TRUE(listener.contains("Supported formats: "));
+
+    // A PNG cut short makes the decoder report through FreeImage's message handler.
+    std::vector<uchar> pixels(16 * 16 * 3, 7);
+    Image image;
+    image.loadDynamicImage(pixels.data(), 16, 16, PF_R8G8B8);
+    MemoryDataStream whole(image.encode("png"));
+    DataStreamPtr stream(new MemoryDataStream(whole.getPtr(), whole.size() - 20));
+    EXPECT_THROW(image.load(stream, "png"), InternalErrorException);
+    bool logged = false;
+    for (const auto& entry : listener.entries) {
+        if (entry.message.rfind("FreeImage error: '", 0) == 0 &&
+            entry.message.find("' when loading format PNG") != String::npos) {
+            logged = true;
+        }
+    }
+    EXPECT_TRUE(logged) << (listener.entries.empty() ? String() : listener.entries.back().message);
+
+    FreeImageCodec::shutdown();
+    DDSCodec::shutdown();
     EXPECT_TRUE(Codec::getExtensions().empty());
 }
 

@@ -190,6 +190,22 @@ TEST(ImageTest, ResizeReplacesLevelZeroAndDropsMipmaps) {
     EXPECT_EQ(image.getHeight(), 2u);
     EXPECT_EQ(image.getNumMipmaps(), 0u);
     EXPECT_EQ(bytesOf(image), (std::vector<uchar>{1, 1, 2, 2, 3, 3, 4, 4}));
+
+    // A cube map keeps only its first face: the image must no longer claim six.
+    uchar* cube = new uchar[6 * 4]();
+    image.loadDynamicImage(cube, 2, 2, 1, PF_L8, true, 6);
+    image.resize(3, 3);
+    EXPECT_EQ(image.getNumFaces(), 1u);
+    EXPECT_EQ(image.getSize(), 9u);
+    EXPECT_EQ(Image::calculateSize(image.getNumMipmaps(), image.getNumFaces(), image.getWidth(),
+                                   image.getHeight(), image.getDepth(), image.getFormat()),
+              image.getSize());
+
+    // Compressed pictures are refused before anything changes.
+    std::vector<uchar> blocks(8);
+    image.loadDynamicImage(blocks.data(), 4, 4, 1, PF_DXT1);
+    EXPECT_THROW(image.resize(8, 8), InvalidParametersException);
+    EXPECT_EQ(image.getData(), blocks.data());
 }
 
 TEST(ImageTest, GammaScalesBrightnessAndKeepsHue) {
