@@ -1,0 +1,145 @@
+#include "MeshTestSupport.h"
+
+#include "ZorvHardwareIndexBuffer.h"
+#include "ZorvHardwareVertexBuffer.h"
+#include "ZorvMeshSerializer.h"
+#include "ZorvVertexIndexData.h"
+
+using namespace Zorv;
+
+namespace ZorvTest {
+
+MeshEnvironment::MeshEnvironment() {
+    logs.reset(new LogManager());
+    log = logs->createLog("mesh-test.log", true, false, true);
+    log->setLogDetail(LL_BOREME);
+    log->addListener(&listener);
+    archives.reset(new ArchiveManager());
+    groups.reset(new ResourceGroupManager());
+    archives->addArchiveFactory(&fsFactory);
+    buffers.reset(new DefaultHardwareBufferManager());
+    meshes.reset(new MeshManager());
+}
+
+MeshEnvironment::~MeshEnvironment() {
+    meshes.reset();
+    buffers.reset();
+    archives.reset();
+    groups.reset();
+    log->removeListener(&listener);
+}
+
+namespace {
+HardwareVertexBufferSharedPtr makeBuffer(size_t vertexSize, size_t count, const std::vector<unsigned char>& bytes) {
+    HardwareVertexBufferSharedPtr buf = HardwareBufferManager::getSingleton().createVertexBuffer(
+        vertexSize, count, HardwareBuffer::USAGE_STATIC_WRITE_ONLY, true);
+    buf->writeData(0, bytes.size(), bytes.data(), true);
+    return buf;
+}
+
+HardwareIndexBufferSharedPtr makeIndices(bool idx32, const std::vector<uint32>& values) {
+    HardwareIndexBufferSharedPtr buf = HardwareBufferManager::getSingleton().createIndexBuffer(
+        idx32 ? HardwareIndexBuffer::INDEX_32BIT : HardwareIndexBuffer::INDEX_16BIT, values.size(),
+        HardwareBuffer::USAGE_STATIC_WRITE_ONLY, true);
+    std::vector<unsigned char> bytes;
+    for (uint32 v : values) {
+        unsigned char b[4];
+        std::memcpy(b, &v, 4);
+        bytes.insert(bytes.end(), b, b + (idx32 ? 4 : 2));
+    }
+    buf->writeData(0, bytes.size(), bytes.data(), true);
+    return buf;
+}
+
+/// Distinct, non-symmetric bytes, so a wrong flip or offset shows.
+std::vector<unsigned char> pattern(size_t n, unsigned seed) {
+    std::vector<unsigned char> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>((i * 37 + seed * 11 + 1) & 0xFF);
+    return v;
+}
+} // namespace
+
+void fillSampleMesh(Mesh* mesh, size_t sharedVertices) {
+    // Shared: position float3, colour ARGB, ubyte4 in source 0; short2 in source 1.
+    mesh->sharedVertexData = new VertexData();
+    VertexData* vd = mesh->sharedVertexData;
+    vd->vertexCount = sharedVertices;
+    vd->vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    vd->vertexDeclaration->addElement(0, 12, VET_COLOUR_ARGB, SEM_DIFFUSE);
+    vd->vertexDeclaration->addElement(0, 16, VET_UBYTE4, SEM_BLEND_INDICES);
+    vd->vertexDeclaration->addElement(1, 0, VET_SHORT2, SEM_TEXTURE_COORDINATES);
+    vd->vertexBufferBinding->setBinding(0, makeBuffer(20, sharedVertices, pattern(20 * sharedVertices, 1)));
+    vd->vertexBufferBinding->setBinding(1, makeBuffer(4, sharedVertices, pattern(4 * sharedVertices, 2)));
+
+    SubMesh* a = mesh->createSubMesh("body");
+    a->setMaterialName("Rock");
+    a->addTextureAlias("diffuse", "rock.png");
+    a->indexData->indexBuffer = makeIndices(false, {0, 1, 2, 0, 2, 3});
+    a->indexData->indexCount = 6;
+
+    SubMesh* b = mesh->createSubMesh();
+    b->setMaterialName("Metal");
+    b->useSharedVertices = false;
+    b->operationType = RenderOperation::OP_TRIANGLE_STRIP;
+    b->vertexData = new VertexData();
+    b->vertexData->vertexCount = 3;
+    b->vertexData->vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    b->vertexData->vertexDeclaration->addElement(0, 12, VET_FLOAT2, SEM_TEXTURE_COORDINATES);
+    b->vertexData->vertexBufferBinding->setBinding(0, makeBuffer(20, 3, pattern(60, 3)));
+    b->indexData->indexBuffer = makeIndices(true, {2, 1, 0});
+    b->indexData->indexCount = 3;
+    b->addBoneAssignment({1, 7, 0.5f});
+    b->addBoneAssignment({2, 3, 1.0f});
+    b->extremityPoints = {Vector3(1, 2, 3), Vector3(-4, 5, -6)};
+
+    mesh->setSkeletonName("rig.skeleton");
+    mesh->addBoneAssignment({0, 12, 0.25f});
+
+    mesh->_setLodInfo(2, false);
+    MeshLodUsage usage;
+    usage.userValue = 250;
+    mesh->_setLodUsage(1, usage);
+    IndexData* lodA = new IndexData();
+    lodA->indexBuffer = makeIndices(false, {0, 1, 2});
+    lodA->indexCount = 3;
+    mesh->_setSubMeshLodFaceList(0, 1, lodA);
+    mesh->_setSubMeshLodFaceList(1, 1, new IndexData()); // a level with no indices for this sub-mesh
+
+    mesh->_setBounds(AxisAlignedBox(-1, -2, -3, 4, 5, 6), false);
+    mesh->_setBoundingSphereRadius(9);
+}
+
+std::string exportBytes(const Mesh* mesh, const TempDir& dir, Serializer::Endian endian) {
+    MeshSerializer ser;
+    const std::string path = dir.file("out.mesh");
+    ser.exportMesh(mesh, path, endian);
+    return readFile(path);
+}
+
+DataStreamPtr memoryStream(const std::string& bytes) {
+    MemoryDataStream* s = new MemoryDataStream(bytes.size(), true, false);
+    if (!bytes.empty()) std::memcpy(s->getPtr(), bytes.data(), bytes.size());
+    return DataStreamPtr(s);
+}
+
+std::string bufferBytes(const HardwareVertexBufferSharedPtr& buf) {
+    std::string out(buf->getSizeInBytes(), '\0');
+    buf->readData(0, out.size(), &out[0]);
+    return out;
+}
+
+std::vector<uint32> indices(const IndexData* data) {
+    std::vector<uint32> out;
+    if (!data || data->indexBuffer.isNull()) return out;
+    std::vector<unsigned char> raw(data->indexBuffer->getSizeInBytes());
+    data->indexBuffer->readData(0, raw.size(), raw.data());
+    const size_t k = data->indexBuffer->getIndexSize();
+    for (size_t i = 0; i < data->indexCount; ++i) {
+        uint32 v = 0;
+        std::memcpy(&v, raw.data() + i * k, k);
+        out.push_back(v);
+    }
+    return out;
+}
+
+} // namespace ZorvTest
