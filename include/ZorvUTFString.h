@@ -240,6 +240,8 @@ public:
     // ---- construction and assignment ----
     UTFString();
     UTFString(const UTFString& copy);
+    /// Takes the code units; the conversion buffer stays behind.
+    UTFString(UTFString&& other) noexcept;
     UTFString(const UTFString& copy, size_type index, size_type length = npos);
     UTFString(size_type length, const code_point& ch);
     UTFString(const code_point* str);
@@ -256,6 +258,7 @@ public:
     ~UTFString();
 
     UTFString& operator=(const UTFString& s);
+    UTFString& operator=(UTFString&& s) noexcept;
     UTFString& operator=(code_point ch);
     UTFString& operator=(wchar_t ch);
     UTFString& operator=(char ch);

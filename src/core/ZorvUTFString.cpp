@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 #include <ostream>
+#include <utility>
 
 namespace Zorv {
 
@@ -147,10 +148,13 @@ size_t UTFString::_utf32_to_utf8(const unicode_char& in_uc, unsigned char out_cp
 namespace {
 // Shared by both _verifyUTF8 forms and the decoder; bounded by `count` so a truncated sequence at the end
 // is caught without reading beyond the text. `longSequences` receives the number of sequences of four or
-// more bytes, each of which decodes to a surrogate pair.
-UTFString::size_type verifyBytes(const unsigned char* s, size_t count, size_t* longSequences = nullptr) {
+// more bytes, each of which decodes to a surrogate pair; `strayLeads` whether a byte that cannot start a
+// sequence was passed over.
+UTFString::size_type verifyBytes(const unsigned char* s, size_t count, size_t* longSequences = nullptr,
+                                 bool* strayLeads = nullptr) {
     UTFString::size_type chars = 0;
     size_t longs = 0;
+    bool strays = false;
     size_t i = 0;
     while (i < count) {
         const unsigned char c = s[i];
@@ -177,6 +181,8 @@ UTFString::size_type verifyBytes(const unsigned char* s, size_t count, size_t* l
         } else if (c >= 0xFC && c <= 0xFD) {
             if (c == 0xFC && next >= 0x80 && next <= 0x83) throw UTFString::invalid_data(kOverlong);
             expect = 5;
+        } else {
+            strays = true;
         }
         // Stray continuation bytes, 0xFE and 0xFF count as one character here; decoding rejects them.
         ++i;
@@ -187,6 +193,7 @@ UTFString::size_type verifyBytes(const unsigned char* s, size_t count, size_t* l
         ++chars;
     }
     if (longSequences) *longSequences = longs;
+    if (strayLeads) *strayLeads = strays;
     return chars;
 }
 } // namespace
@@ -204,12 +211,15 @@ UTFString::size_type UTFString::_verifyUTF8(const std::string& str) {
 void UTFString::_decodeUTF8(const char* bytes, size_type count) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(bytes);
     size_t longSequences = 0;
-    const size_type chars = verifyBytes(s, count, &longSequences);
+    bool strayLeads = false;
+    const size_type chars = verifyBytes(s, count, &longSequences, &strayLeads);
+    // Every sequence before a stray lead byte is valid once verified, so decoding would stop at that byte
+    // with this error; failing here keeps the string unchanged and lets the decode below run in place.
+    if (strayLeads) throw invalid_data(kBadHeader);
     // Sequences of up to three bytes give one unit and longer ones (always from 0x10000 once verified)
-    // give two, so the size is exact. Decode into a fresh buffer so that a rejected byte leaves this
-    // string as it was.
-    dstring out(chars + longSequences, 0);
-    code_point* o = &out[0];
+    // give two, so the size is exact. Reusing mData keeps its capacity for repeated assignments.
+    mData.resize(chars + longSequences);
+    code_point* o = &mData[0];
     size_t i = 0;
     while (i < count) {
         const unsigned char c = s[i];
@@ -218,16 +228,12 @@ void UTFString::_decodeUTF8(const char* bytes, size_type count) {
             ++i;
             continue;
         }
-        // Throws for stray continuation bytes, 0xFE and 0xFF; verification guarantees the continuation
-        // bytes of every other lead are present and valid.
-        const size_t len = c < 0xC0 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : c < 0xFC ? 5 : c < 0xFE ? 6 : 0;
-        if (len == 0) throw invalid_data(kBadHeader);
+        const size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : c < 0xFC ? 5 : 6;
         unicode_char uc = c & ((1u << (7 - len)) - 1);
         for (size_t k = 1; k < len; ++k) uc = (uc << 6) | (s[i + k] & 0x3F);
         i += len;
         o += utf16Encode(uc, o);
     }
-    mData.swap(out);
 }
 
 UTFString::dstring UTFString::_wideToUnits(const wchar_t* w_str, size_type count) {
@@ -264,6 +270,7 @@ void UTFString::_load_buffer(BufferType type) const {
 
 UTFString::UTFString() : mBufferType(BT_NONE) {}
 UTFString::UTFString(const UTFString& copy) : mData(copy.mData), mBufferType(BT_NONE) {}
+UTFString::UTFString(UTFString&& other) noexcept : mData(std::move(other.mData)), mBufferType(BT_NONE) {}
 UTFString::UTFString(const UTFString& copy, size_type index, size_type length)
     : mData(copy.mData, index, length), mBufferType(BT_NONE) {}
 UTFString::UTFString(size_type length, const code_point& ch) : mData(length, ch), mBufferType(BT_NONE) {}
@@ -279,6 +286,10 @@ UTFString::~UTFString() {}
 
 UTFString& UTFString::operator=(const UTFString& s) {
     if (this != &s) mData = s.mData;
+    return *this;
+}
+UTFString& UTFString::operator=(UTFString&& s) noexcept {
+    mData.swap(s.mData);
     return *this;
 }
 UTFString& UTFString::operator=(code_point ch) {
