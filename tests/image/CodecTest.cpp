@@ -3,12 +3,15 @@
 #include <cstring>
 #include <vector>
 
+#include "ZorvArchiveManager.h"
 #include "ZorvCodec.h"
 #include "ZorvDDSCodec.h"
 #include "ZorvException.h"
+#include "ZorvFileSystem.h"
 #include "ZorvFreeImageCodec.h"
 #include "ZorvImage.h"
 #include "ZorvLogManager.h"
+#include "ZorvResourceGroupManager.h"
 #include "ZorvTestSupport.h"
 
 using namespace Zorv;
@@ -250,4 +253,38 @@ TEST_F(FreeImageCodecTest, GarbageIsRejected) {
     MemoryDataStream whole(original.encode("png"));
     DataStreamPtr cut(new MemoryDataStream(whole.getPtr(), whole.size() / 2));
     EXPECT_THROW(image.load(cut, "png"), InternalErrorException);
+}
+
+TEST_F(FreeImageCodecTest, LoadsByNameThroughResourceGroups) {
+    ZorvTest::TempDir dir("imagegroups");
+    LogManager logs;
+    logs.createLog(dir.file("groups.log"), true, false, true);
+    // Declared so that they go in the order the engine tears them down: archives, groups, factory.
+    FileSystemArchiveFactory fsFactory;
+    ResourceGroupManager groups;
+    ArchiveManager archives;
+    archives.addArchiveFactory(&fsFactory);
+
+    // Colour from one file, alpha from the grey level of another.
+    Image colour = makeImage(2, 2, PF_R8G8B8);
+    uchar greys[4] = {0, 85, 170, 255};
+    Image grey;
+    grey.loadDynamicImage(greys, 2, 2, PF_L8);
+    dir.write("media/placeholder", "");
+    colour.save(dir.file("media/colour.png"));
+    grey.save(dir.file("media/alpha.tga"));
+    groups.addResourceLocation(dir.file("media"), "FileSystem", "G");
+
+    Image loaded;
+    loaded.load("colour.png", "G");
+    EXPECT_EQ(bytesOf(loaded), bytesOf(colour));
+
+    Image combined;
+    combined.loadTwoImagesAsRGBA("colour.png", "alpha.tga", "G", PF_A8R8G8B8);
+    ASSERT_EQ(combined.getFormat(), PF_A8R8G8B8);
+    for (uint32 i = 0; i < 4; ++i) {
+        ColourValue expected = colour.getColourAt(i % 2, i / 2, 0);
+        expected.a = greys[i] / 255.0f;
+        EXPECT_EQ(combined.getColourAt(i % 2, i / 2, 0), expected) << i;
+    }
 }

@@ -243,6 +243,25 @@ TEST_F(DDSCodecTest, DXT5DecodesInterpolatedAlpha) {
     expectColour(image.getColourAt(1, 0, 0), ColourValue(0, 0, 1, 0));
 }
 
+TEST_F(DDSCodecTest, DXT3DecodesExplicitAlpha) {
+    DDSCodec::_setDXTSupportOverride(0);
+    // Pixel i has alpha nibble i: 0x10 holds pixels 0 and 1, and so on.
+    Bytes block = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
+    block.insert(block.end(), kOpaqueBlock.begin(), kOpaqueBlock.end());
+    Bytes file = makeDDS(4, 4, block);
+    putWord(file, W_PF_FLAGS, 0x4);
+    putWord(file, W_PF_FOURCC, 0x33545844); // "DXT3"
+    DataStreamPtr stream = streamOf(file);
+    Image image;
+    image.load(stream);
+    ASSERT_EQ(image.getFormat(), PF_A8B8G8R8);
+    for (uint32 i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(image.getColourAt(i % 4, i / 4, 0).a, float(i) / 15.0f, 1.0f / 255.0f);
+    }
+    expectColour(image.getColourAt(1, 0, 0), ColourValue(0, 0, 1, 1.0f / 15.0f));
+}
+
 TEST_F(DDSCodecTest, WriterRejectsWhatItCannotStore) {
     ZorvTest::TempDir dir("dds");
     struct Case {
