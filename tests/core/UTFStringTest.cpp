@@ -2,7 +2,9 @@
 
 #include "ZorvUTFString.h"
 
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 using namespace Zorv;
 
@@ -343,6 +345,9 @@ TEST(UTFStringTest, StringLikeOperations) {
     EXPECT_GT(s.compare("H"), 0);
     EXPECT_LT(UTFString("a").compare(UTFString("b")), 0);
     EXPECT_TRUE(UTFString("\xC3\xA9") == UTFString(L"\xE9"));
+    std::ostringstream os;
+    os << s;
+    EXPECT_EQ(os.str(), "H\xC3\xA9llo_w\xF0\x9F\x98\x80rld");
 
     // A single byte is stored as its unsigned value, not decoded.
     UTFString b;
