@@ -234,7 +234,11 @@ private:
     void collectImports(AbstractNodeList& nodes);
     AbstractNodeListPtr loadImportPath(const String& name, const AbstractNode& importNode);
     static AbstractNodePtr locateTarget(const AbstractNodeList& nodes, const String& target);
+    typedef std::map<String, AbstractNodePtr> NameIndex;
+    /// The last top-level object of each name.
+    static NameIndex indexByName(const AbstractNodeList& nodes);
     void processObjects(AbstractNodeList& nodes, const AbstractNodeList& top);
+    void processObjects(AbstractNodeList& nodes, const NameIndex& top, const NameIndex& imports);
     void overlayObject(const AbstractNodePtr& source, ObjectAbstractNode& dest);
     void overlayOwned(ObjectAbstractNode& src, ObjectAbstractNode& dest);
     void processVariables(AbstractNodeList& nodes, size_t depth);

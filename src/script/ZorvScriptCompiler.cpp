@@ -250,21 +250,39 @@ AbstractNodePtr ScriptCompiler::locateTarget(const AbstractNodeList& nodes, cons
 }
 
 // ---------------------------------------------------------------------------------------------
+ScriptCompiler::NameIndex ScriptCompiler::indexByName(const AbstractNodeList& nodes) {
+    NameIndex index;
+    for (const AbstractNodePtr& node : nodes)
+        if (const ObjectAbstractNode* obj = asObject(node)) index[obj->name] = node;
+    return index;
+}
+
 void ScriptCompiler::processObjects(AbstractNodeList& nodes, const AbstractNodeList& top) {
+    // Indexed once: a linear search per base makes large scripts quadratic.
+    processObjects(nodes, indexByName(top), indexByName(mImportTable));
+}
+
+void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& top, const NameIndex& imports) {
     for (const AbstractNodePtr& node : nodes) {
         ObjectAbstractNode* obj = asObject(node);
         if (!obj) continue;
         for (const String& base : obj->bases) {
-            AbstractNodePtr target = locateTarget(top, base);
-            if (!target) target = locateTarget(mImportTable, base);
+            const AbstractNodePtr* target = nullptr;
+            auto inTop = top.find(base);
+            if (inTop != top.end()) {
+                target = &inTop->second;
+            } else {
+                auto imported = imports.find(base);
+                if (imported != imports.end()) target = &imported->second;
+            }
             if (!target) {
                 addError(CE_OBJECTBASENOTFOUND, obj->file, int(obj->line),
                          "base object named \"" + base + "\" not found in script definition");
                 continue;
             }
-            overlayObject(target, *obj);
+            overlayObject(*target, *obj);
         }
-        processObjects(obj->children, top);
+        processObjects(obj->children, top, imports);
         // Inherited properties go first so that the object's own ones, read later, win.
         obj->children.insert(obj->children.begin(), obj->overrides.begin(), obj->overrides.end());
     }

@@ -1,0 +1,69 @@
+// Compiling a large material-style script (lexer, parser, abstract tree, inheritance, variables)
+// beside the least any script reader must do: read the same bytes and split them into lines.
+#include <benchmark/benchmark.h>
+
+#include "ZorvDataStream.h"
+#include "ZorvScriptCompiler.h"
+
+using namespace Zorv;
+
+namespace {
+
+/// About 2 MB: abstract bases, derived materials overriding techniques by name, variables in scopes.
+const String& scriptText() {
+    static const String text = [] {
+        String s = "set $ambient \"0.2 0.2 0.2\"\n";
+        for (int b = 0; b < 20; ++b) {
+            s += "abstract material base" + std::to_string(b) + "\n{\n";
+            s += "    set $tex \"base" + std::to_string(b) + ".png\"\n";
+            s += "    technique hi\n    {\n        pass\n        {\n            ambient $ambient\n"
+                 "            diffuse 1 1 1 1\n            depth_write on\n"
+                 "            texture_unit\n            {\n                texture $tex\n"
+                 "                tex_address_mode clamp\n                filtering trilinear\n            }\n"
+                 "        }\n    }\n    technique lo\n    {\n        pass { lighting off }\n    }\n}\n\n";
+        }
+        for (int m = 0; m < 6000; ++m) {
+            s += "// material number " + std::to_string(m) + "\n";
+            s += "material Mat" + std::to_string(m) + " : base" + std::to_string(m % 20) + "\n{\n";
+            s += "    set $tex \"mat" + std::to_string(m) + ".png\"\n";
+            s += "    technique hi\n    {\n        pass\n        {\n            specular 0.5 0.5 0.5 "
+                 "12\n            scene_blend alpha_blend\n        }\n    }\n";
+            s += "    receive_shadows \"on\"\n}\n\n";
+        }
+        return s;
+    }();
+    return text;
+}
+
+void BM_CompileScript(benchmark::State& state) {
+    const String& text = scriptText();
+    ScriptCompiler compiler;
+    for (auto _ : state) {
+        bool ok = compiler.compile(text, "bench.material", "General");
+        if (!ok) state.SkipWithError("the generated script did not compile cleanly");
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_CompileScript)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_ReadLines(benchmark::State& state) {
+    const String& text = scriptText();
+    for (auto _ : state) {
+        MemoryDataStream stream("bench.material", const_cast<char*>(text.data()), text.size(), false, true);
+        size_t lines = 0, bytes = 0;
+        while (!stream.eof()) {
+            String line = stream.getLine();
+            bytes += line.size();
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Baseline_ReadLines)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
