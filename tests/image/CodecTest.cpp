@@ -241,6 +241,24 @@ TEST_F(FreeImageCodecTest, SaveWritesTheFileAndErrorsAreClear) {
     }
 }
 
+// Detection answers an extension with a codec even where FreeImage's format name ("JPEG-XR") is none.
+TEST_F(FreeImageCodecTest, DetectionAnswersRegisteredExtensions) {
+    String jxr("II\xBC\x01", 4);
+    jxr.resize(32, '\0');
+    DataStreamPtr stream(new MemoryDataStream(&jxr[0], jxr.size()));
+    EXPECT_EQ(Image::getFileExtFromMagic(stream), "jxr");
+    EXPECT_EQ(Codec::getCodec(jxr.data(), jxr.size()), Codec::getCodec("jxr"));
+
+    String pgm = "P5\n2 1\n255\n";
+    pgm += char(10);
+    pgm += char(20);
+    stream = DataStreamPtr(new MemoryDataStream(&pgm[0], pgm.size()));
+    Image image;
+    image.load(stream);
+    ASSERT_EQ(image.getFormat(), PF_L8);
+    EXPECT_EQ(bytesOf(image), (std::vector<uchar>{10, 20}));
+}
+
 TEST_F(FreeImageCodecTest, GarbageIsRejected) {
     std::vector<uchar> garbage(64, 0x5A);
     DataStreamPtr stream(new MemoryDataStream(garbage.data(), garbage.size()));
