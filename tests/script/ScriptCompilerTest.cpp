@@ -283,13 +283,17 @@ TEST(CompilerManager, TranslatesConcreteObjectsThroughTheLatestManager) {
 
     const String text = "abstract material base { pass {} }\n"
                         "material a : base { abstract texture_unit hidden {}\n technique {} }\n"
-                        "orphan {}\n";
+                        "orphan {}\n"
+                        "material lonely : nowhere {}\n";
     DataStreamPtr stream(new MemoryDataStream("m.material", const_cast<char*>(text.data()), text.size()));
     manager.parseScript(stream, "General");
     EXPECT_TRUE(materials.translator.seen.empty());
-    EXPECT_EQ(materialsToo.translator.seen, (std::vector<std::string>{"material a"}));
+    // A missing base is an error, but the object is still translated.
+    EXPECT_EQ(materialsToo.translator.seen, (std::vector<std::string>{"material a", "material lonely"}));
     EXPECT_EQ(passes.translator.seen, (std::vector<std::string>{"pass "}));
-    EXPECT_EQ(listener.errors, (std::vector<std::string>{"9@m.material:3 token \"technique\" is not recognized"}));
+    EXPECT_EQ(listener.errors,
+              (std::vector<std::string>{"10@m.material:5 base object named \"nowhere\" not found in script definition",
+                                        "9@m.material:3 token \"technique\" is not recognized"}));
 
     manager.clearTranslatorManagers();
     EXPECT_EQ(manager.getTranslator(AbstractNodePtr(new ObjectAbstractNode(nullptr))), nullptr);
