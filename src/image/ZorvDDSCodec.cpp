@@ -100,10 +100,9 @@ bool totalBytes(size_t mipmaps, size_t faces, uint32 width, uint32 height, uint3
     return true;
 }
 
-/// Unpacks a DXT colour block into 16 colours.
-void decodeColourBlock(const uchar* block, bool dxt1, ColourValue out[16]) {
+/// Unpacks a DXT colour block into its four-colour palette and 16 two-bit indices.
+uint32 decodeColourBlock(const uchar* block, bool dxt1, ColourValue palette[4]) {
     const uint16 e0 = uint16(block[0] | (block[1] << 8)), e1 = uint16(block[2] | (block[3] << 8));
-    ColourValue palette[4];
     PixelUtil::unpackColour(&palette[0], PF_R5G6B5, &e0);
     PixelUtil::unpackColour(&palette[1], PF_R5G6B5, &e1);
     if (dxt1 && e0 <= e1) {
@@ -112,11 +111,10 @@ void decodeColourBlock(const uchar* block, bool dxt1, ColourValue out[16]) {
     } else {
         palette[2] = (palette[0] * 2 + palette[1]) / 3;
         palette[3] = (palette[0] + palette[1] * 2) / 3;
+        palette[3].a = 1.0f;
     }
-    palette[2].a = palette[0].a;
-    if (!(dxt1 && e0 <= e1)) palette[3].a = palette[0].a;
-    const uint32 indices = readLE32(block + 4);
-    for (int i = 0; i < 16; ++i) out[i] = palette[(indices >> (2 * i)) & 3];
+    palette[2].a = 1.0f;
+    return readLE32(block + 4);
 }
 
 void decodeExplicitAlpha(const uchar* block, float alpha[16]) {
@@ -394,19 +392,29 @@ Codec::DecodeResult DDSCodec::decode(DataStreamPtr& stream) const {
                                 }
                             }
                             readExact(stream, block, 8, "a colour block");
-                            ColourValue colours[16];
-                            decodeColourBlock(block, sourceFormat == PF_DXT1, colours);
+                            ColourValue palette[4];
+                            const uint32 indices = decodeColourBlock(block, sourceFormat == PF_DXT1, palette);
+                            // Without per-pixel alpha the four palette entries are packed once per block.
+                            uchar packed[4][4];
+                            if (!hasAlphaBlock) {
+                                for (int i = 0; i < 4; ++i) PixelUtil::packColour(palette[i], data->format, packed[i]);
+                            }
                             for (size_t py = 0; py < 4; ++py) {
                                 const size_t y = by * 4 + py;
                                 if (y >= height) break;
                                 for (size_t px = 0; px < 4; ++px) {
                                     const size_t x = bx * 4 + px;
                                     if (x >= width) break;
-                                    ColourValue c = colours[py * 4 + px];
-                                    if (hasAlphaBlock) c.a = alpha[py * 4 + px];
-                                    PixelUtil::packColour(
-                                        c, data->format,
-                                        dest + ((size_t(z) * height + y) * width + x) * destElem);
+                                    const size_t i = py * 4 + px;
+                                    const uint32 index = (indices >> (2 * i)) & 3;
+                                    uchar* out = dest + ((size_t(z) * height + y) * width + x) * destElem;
+                                    if (hasAlphaBlock) {
+                                        ColourValue c = palette[index];
+                                        c.a = alpha[i];
+                                        PixelUtil::packColour(c, data->format, out);
+                                    } else {
+                                        std::memcpy(out, packed[index], destElem);
+                                    }
                                 }
                             }
                         }
