@@ -117,6 +117,12 @@ Image& Image::load(const String& fileName, const String& group) {
 
 Image& Image::load(DataStreamPtr& stream, const String& type) {
     freeMemory();
+    // A failed load must not leave a size or extents that describe no buffer.
+    mWidth = mHeight = mDepth = 0;
+    mBufSize = mNumMipmaps = 0;
+    mFlags = 0;
+    mFormat = PF_UNKNOWN;
+    mPixelSize = 0;
     Codec* codec = nullptr;
     if (!type.empty()) {
         codec = Codec::getCodec(type);

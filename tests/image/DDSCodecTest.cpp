@@ -313,9 +313,14 @@ struct Malformed {
 class DDSMalformedTest : public DDSCodecTest, public testing::WithParamInterface<Malformed> {};
 
 TEST_P(DDSMalformedTest, IsRejectedWithAClearError) {
+    // A loaded picture first, so that the failed load has something to leave behind.
+    Bytes good = makeRGBA(1, 1, true, Bytes(4, 1));
+    DataStreamPtr goodStream = streamOf(good);
+    Image image;
+    image.load(goodStream);
+    ASSERT_EQ(image.getSize(), 4u);
     Bytes file = GetParam().file;
     DataStreamPtr stream = streamOf(file);
-    Image image;
     try {
         image.load(stream, "dds");
         FAIL() << "accepted";
@@ -329,6 +334,7 @@ TEST_P(DDSMalformedTest, IsRejectedWithAClearError) {
         }
     }
     EXPECT_EQ(image.getData(), nullptr);
+    EXPECT_EQ(image.getSize(), 0u);
 }
 
 namespace {
