@@ -6,6 +6,7 @@
 #define ZORV_SCRIPTCOMPILER_H
 
 #include "ZorvAny.h"
+#include "ZorvCommon.h"
 #include "ZorvScriptLoader.h"
 #include "ZorvScriptParser.h"
 #include "ZorvSingleton.h"
@@ -134,6 +135,92 @@ public:
         : ScriptCompilerEvent(eventType), mClass(cls), mParent(parent) {}
     String mClass;
     AbstractNode* mParent; ///< the enclosing object, or null at top level
+};
+
+/// @brief Lets the listener rename a texture, material, GPU program or compositor before it is used.
+class ZORV_EXPORT ProcessResourceNameScriptCompilerEvent : public ScriptCompilerEvent {
+public:
+    enum ResourceType { TEXTURE = 0, MATERIAL = 1, GPU_PROGRAM = 2, COMPOSITOR = 3 };
+    static const String eventType; ///< "processResourceName"
+    ProcessResourceNameScriptCompilerEvent(ResourceType resourceType, const String& name)
+        : ScriptCompilerEvent(eventType), mResourceType(resourceType), mName(name) {}
+    ResourceType mResourceType;
+    String mName; ///< the listener may replace it
+};
+
+/// @brief Lets the listener change a material's texture aliases before they are applied.
+class ZORV_EXPORT PreApplyTextureAliasesScriptCompilerEvent : public ScriptCompilerEvent {
+public:
+    static const String eventType; ///< "preApplyTextureAliases"
+    PreApplyTextureAliasesScriptCompilerEvent(Material* material, std::map<String, String>* aliases)
+        : ScriptCompilerEvent(eventType), mMaterial(material), mAliases(aliases) {}
+    Material* mMaterial;
+    std::map<String, String>* mAliases;
+};
+
+/// @brief The base of the events that let the listener supply an object a translator would create.
+class ZORV_EXPORT CreateObjectScriptCompilerEvent : public ScriptCompilerEvent {
+public:
+    CreateObjectScriptCompilerEvent(const String& type, const String& file, const String& name, const String& group)
+        : ScriptCompilerEvent(type), mFile(file), mName(name), mResourceGroup(group) {}
+    String mFile, mName, mResourceGroup;
+};
+
+/// @brief "createMaterial": the result is the material to fill.
+class ZORV_EXPORT CreateMaterialScriptCompilerEvent : public CreateObjectScriptCompilerEvent {
+public:
+    static const String eventType; ///< "createMaterial"
+    CreateMaterialScriptCompilerEvent(const String& file, const String& name, const String& group)
+        : CreateObjectScriptCompilerEvent(eventType, file, name, group) {}
+};
+
+/// @brief "createGpuProgram": the result is the low-level program.
+class ZORV_EXPORT CreateGpuProgramScriptCompilerEvent : public CreateObjectScriptCompilerEvent {
+public:
+    static const String eventType; ///< "createGpuProgram"
+    CreateGpuProgramScriptCompilerEvent(const String& file, const String& name, const String& group,
+                                        const String& source, const String& syntax, GpuProgramType programType)
+        : CreateObjectScriptCompilerEvent(eventType, file, name, group), mSource(source), mSyntax(syntax),
+          mProgramType(programType) {}
+    String mSource, mSyntax;
+    GpuProgramType mProgramType;
+};
+
+/// @brief "createHighLevelGpuProgram": the result is the high-level program.
+class ZORV_EXPORT CreateHighLevelGpuProgramScriptCompilerEvent : public CreateObjectScriptCompilerEvent {
+public:
+    static const String eventType; ///< "createHighLevelGpuProgram"
+    CreateHighLevelGpuProgramScriptCompilerEvent(const String& file, const String& name, const String& group,
+                                                 const String& source, const String& language,
+                                                 GpuProgramType programType)
+        : CreateObjectScriptCompilerEvent(eventType, file, name, group), mSource(source), mLanguage(language),
+          mProgramType(programType) {}
+    String mSource, mLanguage;
+    GpuProgramType mProgramType;
+};
+
+/// @brief "createGpuSharedParameters": the result is the shared parameter set.
+class ZORV_EXPORT CreateGpuSharedParametersScriptCompilerEvent : public CreateObjectScriptCompilerEvent {
+public:
+    static const String eventType; ///< "createGpuSharedParameters"
+    CreateGpuSharedParametersScriptCompilerEvent(const String& file, const String& name, const String& group)
+        : CreateObjectScriptCompilerEvent(eventType, file, name, group) {}
+};
+
+/// @brief "createParticleSystem": the result is the particle system template.
+class ZORV_EXPORT CreateParticleSystemScriptCompilerEvent : public CreateObjectScriptCompilerEvent {
+public:
+    static const String eventType; ///< "createParticleSystem"
+    CreateParticleSystemScriptCompilerEvent(const String& file, const String& name, const String& group)
+        : CreateObjectScriptCompilerEvent(eventType, file, name, group) {}
+};
+
+/// @brief "createCompositor": the result is the compositor.
+class ZORV_EXPORT CreateCompositorScriptCompilerEvent : public CreateObjectScriptCompilerEvent {
+public:
+    static const String eventType; ///< "createCompositor"
+    CreateCompositorScriptCompilerEvent(const String& file, const String& name, const String& group)
+        : CreateObjectScriptCompilerEvent(eventType, file, name, group) {}
 };
 
 class ScriptCompiler;

@@ -2,6 +2,7 @@ list(APPEND ZORV_CORE_SOURCES
     script/ZorvAbstractNode.cpp
     script/ZorvAbstractTreeBuilder.cpp
     script/ZorvScriptCompiler.cpp
+    script/ZorvScriptCompilerEvents.cpp
     script/ZorvScriptCompilerManager.cpp
     script/ZorvScriptKeywords.cpp
     script/ZorvScriptLexer.cpp

@@ -78,8 +78,4 @@ VariableAccessAbstractNode::VariableAccessAbstractNode(AbstractNode* ptr) : Abst
 
 AbstractNode* VariableAccessAbstractNode::clone() const { return new VariableAccessAbstractNode(*this); }
 
-ScriptCompilerEvent::~ScriptCompilerEvent() = default;
-
-const String ProcessNameExclusionScriptCompilerEvent::eventType = "processNameExclusion";
-
 } // namespace Zorv

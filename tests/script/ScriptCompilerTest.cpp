@@ -318,3 +318,26 @@ TEST(CompilerManager, PostConversionCanStopTranslation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompilerEvents, GoToTheListenerOnly) {
+    ScriptCompiler compiler;
+    ProcessResourceNameScriptCompilerEvent evt(ProcessResourceNameScriptCompilerEvent::TEXTURE, "a.png");
+    EXPECT_FALSE(compiler._fireEvent(&evt, nullptr));
+    struct Renamer : ScriptCompilerListener {
+        bool handleEvent(ScriptCompiler*, ScriptCompilerEvent* e, void*) override {
+            if (e->mType != "processResourceName") return false;
+            static_cast<ProcessResourceNameScriptCompilerEvent*>(e)->mName = "b.png";
+            return true;
+        }
+    } renamer;
+    compiler.setListener(&renamer);
+    EXPECT_TRUE(compiler._fireEvent(&evt, nullptr));
+    EXPECT_EQ(evt.mName, "b.png");
+    CreateMaterialScriptCompilerEvent create("f", "m", "g");
+    EXPECT_EQ(create.mType, "createMaterial");
+    EXPECT_FALSE(compiler._fireEvent(&create, nullptr));
+}
+
+} // namespace
