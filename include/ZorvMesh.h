@@ -96,6 +96,20 @@ public:
     void clearBoneAssignments();
     const VertexBoneAssignmentList& getBoneAssignments() const { return mBoneAssignments; }
 
+    /// Writes the shared data's bone assignments into blend index and weight elements, when out of date.
+    void _compileBoneAssignments();
+    /// Compiles the shared data and every sub-mesh whose assignments are out of date.
+    void _updateCompiledBoneAssignments();
+    /**
+     * @brief Keeps at most four assignments per vertex (the heaviest) and normalises their weights.
+     * @return the number of weights to store per vertex (0 without assignments).
+     */
+    unsigned short _rationaliseBoneAssignments(size_t vertexCount, VertexBoneAssignmentList& assignments);
+    /// Builds the blend buffer of `targetVertexData` from rationalised assignments.
+    void compileBoneAssignments(const VertexBoneAssignmentList& boneAssignments,
+                                unsigned short numBlendWeightsPerVertex, IndexMap& blendIndexToBoneIndexMap,
+                                VertexData* targetVertexData);
+
     /// The LOD strategy's name; "Distance" unless set.
     const String& getLodStrategyName() const { return mLodStrategyName; }
     void setLodStrategyName(const String& name);

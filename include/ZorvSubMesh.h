@@ -68,6 +68,8 @@ public:
      */
     void addBoneAssignment(const VertexBoneAssignment& vertBoneAssign);
     void clearBoneAssignments();
+    /// Writes the dedicated data's bone assignments into blend index and weight elements.
+    void _compileBoneAssignments();
     const VertexBoneAssignmentList& getBoneAssignments() const { return mBoneAssignments; }
 
     void addTextureAlias(const String& aliasName, const String& textureName);

@@ -3,6 +3,7 @@ list(APPEND ZORV_CORE_SOURCES
     mesh/ZorvSerializer.cpp
     mesh/ZorvSubMesh.cpp
     mesh/ZorvMesh.cpp
+    mesh/ZorvMeshBoneAssignments.cpp
     mesh/ZorvMeshManager.cpp
     mesh/ZorvMeshManagerPrefabs.cpp
     mesh/ZorvMeshSerializer.cpp

@@ -47,6 +47,15 @@ void SubMesh::clearBoneAssignments() {
     mBoneAssignmentsOutOfDate = true;
 }
 
+void SubMesh::_compileBoneAssignments() {
+    if (!vertexData) return;
+    const unsigned short maxBones = parent->_rationaliseBoneAssignments(vertexData->vertexCount, mBoneAssignments);
+    if (maxBones != 0) {
+        parent->compileBoneAssignments(mBoneAssignments, maxBones, blendIndexToBoneIndexMap, vertexData);
+    }
+    mBoneAssignmentsOutOfDate = false;
+}
+
 void SubMesh::addTextureAlias(const String& aliasName, const String& textureName) {
     mTextureAliases[aliasName] = textureName;
 }

@@ -178,3 +178,63 @@ TEST_F(MeshTest, Prefabs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MeshTest, CompilingBoneAssignmentsKeepsFourHeaviestAndFillsBlendData) {
+    MeshPtr m = newMesh("skinned");
+    SubMesh* s = m->createSubMesh();
+    s->useSharedVertices = false;
+    s->vertexData = new VertexData();
+    s->vertexData->vertexCount = 3;
+    s->vertexData->vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    s->vertexData->vertexDeclaration->addElement(1, 0, VET_FLOAT2, SEM_TEXTURE_COORDINATES);
+    for (unsigned short src : {0, 1}) {
+        s->vertexData->vertexBufferBinding->setBinding(
+            src, HardwareBufferManager::getSingleton().createVertexBuffer(src ? 8 : 12, 3,
+                                                                          HardwareBuffer::USAGE_STATIC, false));
+    }
+    const float w0[6] = {0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.25f};
+    const unsigned short b0[6] = {3, 7, 12, 3, 7, 12};
+    for (int k = 0; k < 6; ++k) s->addBoneAssignment({0, b0[k], w0[k]});
+    s->addBoneAssignment({1, 7, 1.0f});
+    m->_updateCompiledBoneAssignments();
+
+    EXPECT_EQ(s->blendIndexToBoneIndexMap, (SubMesh::IndexMap{3, 7, 12}));
+    const VertexDeclaration* decl = s->vertexData->vertexDeclaration;
+    ASSERT_EQ(decl->getElementCount(), 4u);
+    EXPECT_EQ(decl->getElement(1)->getSemantic(), SEM_BLEND_INDICES); // right after the position's source
+    EXPECT_EQ(decl->getElement(1)->getType(), VET_UBYTE4);
+    EXPECT_EQ(decl->getElement(2)->getType(), VET_FLOAT4);
+    const unsigned short src = decl->getElement(1)->getSource();
+    const std::string raw = bufferBytes(s->vertexData->vertexBufferBinding->getBuffer(src));
+    ASSERT_EQ(raw.size(), 3u * 20);
+    struct Blend {
+        unsigned char idx[4];
+        float w[4];
+    } v[3];
+    std::memcpy(v, raw.data(), sizeof(v));
+    // Vertex 0 keeps 0.15 (bone 12), 0.2 (3), 0.25 (7), 0.25 (12) in that order, renormalised.
+    EXPECT_EQ(std::vector<int>(v[0].idx, v[0].idx + 4), (std::vector<int>{2, 0, 1, 2}));
+    EXPECT_FLOAT_EQ(v[0].w[0], 0.15f / 0.85f);
+    EXPECT_FLOAT_EQ(v[0].w[0] + v[0].w[1] + v[0].w[2] + v[0].w[3], 1.0f);
+    EXPECT_EQ(v[1].idx[0], 1);
+    EXPECT_EQ(v[1].w[0], 1.0f);
+    EXPECT_EQ(v[1].w[1], 0.0f);
+    // The unskinned vertex gets zero weights and blend index 0 everywhere.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(v[2].idx[k], 0);
+        EXPECT_EQ(v[2].w[k], 0.0f);
+    }
+    EXPECT_TRUE(env.listener.contains("WARNING: the mesh 'skinned' includes vertices with more than 4 bone"));
+    EXPECT_TRUE(env.listener.contains("WARNING: the mesh 'skinned' includes vertices without bone assignments."));
+
+    // Compiling again reuses the blend source rather than adding another.
+    s->addBoneAssignment({2, 12, 1.0f});
+    m->_updateCompiledBoneAssignments();
+    EXPECT_EQ(s->vertexData->vertexDeclaration->getElementCount(), 4u);
+    EXPECT_EQ(s->vertexData->vertexBufferBinding->getBufferCount(), 3u);
+    EXPECT_EQ(s->vertexData->vertexDeclaration->findElementBySemantic(SEM_BLEND_WEIGHTS)->getSource(), src);
+}
+
+} // namespace
