@@ -47,6 +47,32 @@ void BM_CompileScript(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileScript)->Unit(benchmark::kMillisecond);
 
+// The stages on their own, to see where compile time goes.
+void BM_TokenizeScript(benchmark::State& state) {
+    const String& text = scriptText();
+    ScriptLexer lexer;
+    for (auto _ : state) benchmark::DoNotOptimize(lexer.tokenize(text, "bench.material"));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_TokenizeScript)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeAndParseScript(benchmark::State& state) {
+    const String& text = scriptText();
+    ScriptLexer lexer;
+    ScriptParser parser;
+    for (auto _ : state) benchmark::DoNotOptimize(parser.parse(lexer.tokenize(text, "bench.material")));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_TokenizeAndParseScript)->Unit(benchmark::kMillisecond);
+
+void BM_AbstractTreeOnly(benchmark::State& state) {
+    const String& text = scriptText();
+    ScriptCompiler compiler;
+    for (auto _ : state) benchmark::DoNotOptimize(compiler._generateAST(text, "bench.material"));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_AbstractTreeOnly)->Unit(benchmark::kMillisecond);
+
 void BM_Baseline_ReadLines(benchmark::State& state) {
     const String& text = scriptText();
     for (auto _ : state) {
