@@ -6,6 +6,7 @@ list(APPEND ZORV_CORE_SOURCES
     mesh/ZorvMeshBoneAssignments.cpp
     mesh/ZorvMeshManager.cpp
     mesh/ZorvMeshManagerPrefabs.cpp
+    mesh/ZorvMeshManagerPlanes.cpp
     mesh/ZorvMeshSerializer.cpp
     mesh/ZorvMeshSerializerImpl.cpp
     mesh/ZorvMeshSerializerImplWrite.cpp

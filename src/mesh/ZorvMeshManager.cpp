@@ -18,6 +18,7 @@ MeshManager::MeshManager() {
 
 MeshManager::~MeshManager() {
     removeAll();
+    mMeshBuildParams.clear();
     ResourceGroupManager::getSingleton()._unregisterResourceManager(mResourceType);
 }
 
@@ -55,6 +56,16 @@ MeshPtr MeshManager::load(const String& filename, const String& groupName, Hardw
 
 MeshPtr MeshManager::createManual(const String& name, const String& groupName, ManualResourceLoader* loader) {
     return create(name, groupName, true, loader).staticCast<Mesh>();
+}
+
+void MeshManager::removeImpl(ResourcePtr& res) {
+    mMeshBuildParams.erase(res.get());
+    ResourceManager::removeImpl(res);
+}
+
+void MeshManager::removeAll() {
+    mMeshBuildParams.clear();
+    ResourceManager::removeAll();
 }
 
 Resource* MeshManager::createImpl(const String& name, ResourceHandle handle, const String& group, bool isManual,

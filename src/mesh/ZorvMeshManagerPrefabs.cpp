@@ -130,8 +130,25 @@ void MeshManager::loadResource(Resource* res) {
     } else if (name == "Prefab_Sphere") {
         buildSphere(mesh);
     } else {
-        ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Cannot find build parameters for " + name,
-                    "MeshManager::loadResource");
+        auto found = mMeshBuildParams.find(res);
+        if (found == mMeshBuildParams.end()) {
+            ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Cannot find build parameters for " + name,
+                        "MeshManager::loadResource");
+        }
+        const MeshBuildParams& params = found->second;
+        mesh->setVertexBufferPolicy(params.vertexBufferUsage, params.vertexShadowBuffer);
+        mesh->setIndexBufferPolicy(params.indexBufferUsage, params.indexShadowBuffer);
+        switch (params.type) {
+        case MeshBuildParams::MBT_PLANE:
+            loadManualPlane(mesh, params, "loadManualPlane");
+            break;
+        case MeshBuildParams::MBT_CURVED_PLANE:
+            loadManualPlane(mesh, params, "loadManualCurvedPlane");
+            break;
+        case MeshBuildParams::MBT_CURVED_ILLUSION_PLANE:
+            loadManualPlane(mesh, params, "loadManualCurvedIllusionPlane");
+            break;
+        }
     }
 }
 

@@ -238,3 +238,59 @@ TEST_F(MeshTest, CompilingBoneAssignmentsKeepsFourHeaviestAndFillsBlendData) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<float> vertexFloats(const Mesh* m) {
+    const std::string raw = bufferBytes(m->sharedVertexData->vertexBufferBinding->getBuffer(0));
+    std::vector<float> f(raw.size() / 4);
+    std::memcpy(f.data(), raw.data(), raw.size());
+    return f;
+}
+
+TEST_F(MeshTest, PlanesLieOnTheirPlane) {
+    // y = 5; an up vector that leans towards the normal still gives points on the plane.
+    const Plane plane(Vector3::UNIT_Y, -5);
+    MeshPtr m = env.meshes->createPlane("ground", "General", plane, 20, 10, 2, 1, true, 1, 1, 1,
+                                        Vector3(0, 1, 1));
+    ASSERT_TRUE(m->isLoaded());
+    EXPECT_EQ(m->sharedVertexData->vertexCount, 6u);
+    EXPECT_EQ(m->getSubMesh(0)->indexData->indexCount, 12u);
+    const std::vector<float> f = vertexFloats(m.get()); // position, normal, uv
+    for (size_t v = 0; v < 6; ++v) {
+        EXPECT_FLOAT_EQ(f[v * 8 + 1], 5) << v;
+        EXPECT_NEAR((Vector3(f[v * 8 + 3], f[v * 8 + 4], f[v * 8 + 5]) - Vector3::UNIT_Y).length(), 0, 1e-6);
+    }
+    EXPECT_NEAR(Vector3(f[0], 0, f[2]).length(), Vector3(10, 0, 5).length(), 1e-4);
+    EXPECT_FLOAT_EQ(f[7], 1.0f); // v of the first row
+    for (uint32 i : indices(m->getSubMesh(0)->indexData)) EXPECT_LT(i, 6u);
+    // Reloading rebuilds it from the remembered parameters.
+    m->reload();
+    EXPECT_EQ(m->sharedVertexData->vertexCount, 6u);
+
+    try {
+        env.meshes->createPlane("bad", "General", plane, 1, 1, 1, 1, true, 1, 1, 1, Vector3(0, 2, 0));
+        FAIL();
+    } catch (const InvalidParametersException& e) {
+        EXPECT_EQ(e.getDescription(), "The upVector you supplied is parallel to the plane normal, so is not valid.");
+    }
+    try {
+        env.meshes->createPlane("huge", "General", Plane(Vector3::UNIT_Z, 0), 1, 1, 256, 256);
+        FAIL();
+    } catch (const InvalidParametersException& e) {
+        EXPECT_EQ(e.getDescription(), "Plane tesselation is too high, must generate max 65536 vertices");
+    }
+    EXPECT_FALSE(env.meshes->resourceExists("huge"));
+}
+
+TEST_F(MeshTest, CurvedPlaneRisesAtTheEdges) {
+    MeshPtr m = env.meshes->createCurvedPlane("bowl", "General", Plane(Vector3::UNIT_Z, 0), 100, 100, 10, 2, 2,
+                                              false, 1);
+    const std::vector<float> f = vertexFloats(m.get()); // position, uv
+    ASSERT_EQ(f.size(), 9u * 5);
+    EXPECT_NEAR(f[4 * 5 + 2], 0, 1e-5);    // the centre vertex
+    EXPECT_GT(f[0 * 5 + 2], 0);             // a corner rises towards the normal side
+    EXPECT_GT(f[0 * 5 + 2], f[1 * 5 + 2]); // more than the middle of an edge
+}
+
+} // namespace
