@@ -6,12 +6,14 @@
 
 #include "ZorvArchiveManager.h"
 #include "ZorvConfigFile.h"
+#include "ZorvDDSCodec.h"
 #include "ZorvDataStream.h"
 #include "ZorvDefaultWorkQueue.h"
 #include "ZorvDynLib.h"
 #include "ZorvDynLibManager.h"
 #include "ZorvException.h"
 #include "ZorvFileSystem.h"
+#include "ZorvFreeImageCodec.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvLight.h"
 #include "ZorvLogManager.h"
@@ -84,6 +86,9 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
     mZipArchiveFactory = new ZipArchiveFactory();
     mArchiveManager->addArchiveFactory(mZipArchiveFactory);
 
+    DDSCodec::startup();
+    FreeImageCodec::startup();
+
     mAutoWindow = nullptr;
 
     mLightFactory = new LightFactory();
@@ -106,6 +111,11 @@ Root::~Root() {
     delete mRenderSystemCapabilitiesManager;
     mRenderSystemCapabilitiesManager = nullptr;
     destroyAllRenderQueueInvocationSequences();
+
+    guarded("image codec shutdown", [] {
+        FreeImageCodec::shutdown();
+        DDSCodec::shutdown();
+    });
 
     delete mArchiveManager;
     mArchiveManager = nullptr;
