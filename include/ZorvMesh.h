@@ -131,6 +131,13 @@ public:
     bool getAutoBuildEdgeLists() const { return mAutoBuildEdgeLists; }
     bool isEdgeListBuilt() const { return mEdgeListsBuilt; }
 
+    /**
+     * @brief A new mesh, ready to use, with copies of every sub-mesh, the shared data (contents
+     * included), LOD levels, names, bone assignments, bounds and buffer policies.
+     * @param newGroup the group of the copy; this mesh's group when empty.
+     */
+    MeshPtr clone(const String& newName, const String& newGroup = "");
+
     /// Bytes of every vertex and index buffer.
     size_t calculateSize() const override;
 

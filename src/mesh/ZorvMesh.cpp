@@ -248,3 +248,53 @@ void Mesh::unloadImpl() {
 }
 
 } // namespace Zorv
+
+namespace Zorv {
+
+MeshPtr Mesh::clone(const String& newName, const String& newGroup) {
+    MeshPtr newMesh = mCreator->create(newName, newGroup.empty() ? mGroup : newGroup).staticCast<Mesh>();
+    Mesh* m = newMesh.get();
+    for (const SubMesh* sub : mSubMeshList) {
+        SubMesh* copy = m->createSubMesh();
+        copy->setMaterialName(sub->mMaterialName, sub->mMaterialGroup);
+        copy->mMatInitialised = sub->mMatInitialised;
+        copy->operationType = sub->operationType;
+        copy->useSharedVertices = sub->useSharedVertices;
+        copy->extremityPoints = sub->extremityPoints;
+        copy->mTextureAliases = sub->mTextureAliases;
+        copy->mBoneAssignments = sub->mBoneAssignments;
+        copy->mBoneAssignmentsOutOfDate = sub->mBoneAssignmentsOutOfDate;
+        copy->blendIndexToBoneIndexMap = sub->blendIndexToBoneIndexMap;
+        copy->mBuildEdgesEnabled = sub->mBuildEdgesEnabled;
+        copy->mVertexAnimationType = sub->mVertexAnimationType;
+        if (!sub->useSharedVertices && sub->vertexData) copy->vertexData = sub->vertexData->clone(true);
+        delete copy->indexData;
+        copy->indexData = sub->indexData->clone(true);
+        for (const IndexData* lod : sub->mLodFaceList) copy->mLodFaceList.push_back(lod ? lod->clone(true) : nullptr);
+    }
+    if (sharedVertexData) m->sharedVertexData = sharedVertexData->clone(true);
+    m->mSubMeshNameMap = mSubMeshNameMap;
+    m->sharedBlendIndexToBoneIndexMap = sharedBlendIndexToBoneIndexMap;
+    m->mBoneAssignments = mBoneAssignments;
+    m->mBoneAssignmentsOutOfDate = mBoneAssignmentsOutOfDate;
+    m->mSkeletonName = mSkeletonName;
+    m->mAABB = mAABB;
+    m->mBoundRadius = mBoundRadius;
+    m->mLodStrategyName = mLodStrategyName;
+    m->mMeshLodUsageList = mMeshLodUsageList;
+    // Edge lists are not copied, so the copy's levels have none.
+    for (MeshLodUsage& u : m->mMeshLodUsageList) u.edgeData = nullptr;
+    m->mNumLods = mNumLods;
+    m->mIsLodManual = mIsLodManual;
+    m->mVertexBufferUsage = mVertexBufferUsage;
+    m->mIndexBufferUsage = mIndexBufferUsage;
+    m->mVertexBufferShadowBuffer = mVertexBufferShadowBuffer;
+    m->mIndexBufferShadowBuffer = mIndexBufferShadowBuffer;
+    m->mPreparedForShadowVolumes = mPreparedForShadowVolumes;
+    m->mAutoBuildEdgeLists = mAutoBuildEdgeLists;
+    m->mAnimationTypesDirty = mAnimationTypesDirty;
+    m->mLoadingState = LS_LOADED;
+    return newMesh;
+}
+
+} // namespace Zorv

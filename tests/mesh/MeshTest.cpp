@@ -294,3 +294,33 @@ TEST_F(MeshTest, CurvedPlaneRisesAtTheEdges) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MeshTest, CloneCopiesContentsNotBuffers) {
+    MeshPtr m = newMesh("orig");
+    fillSampleMesh(m.get());
+    MeshPtr c = m->clone("copy");
+    EXPECT_TRUE(c->isLoaded());
+    EXPECT_EQ(c->getGroup(), m->getGroup());
+    ASSERT_EQ(c->getNumSubMeshes(), 2);
+    EXPECT_EQ(c->getSubMesh("body"), c->getSubMesh(0));
+    EXPECT_EQ(c->getSubMesh(1)->getMaterialName(), "Metal");
+    EXPECT_EQ(c->getNumLodLevels(), 2);
+    EXPECT_EQ(indices(c->getSubMesh(0)->mLodFaceList[0]), indices(m->getSubMesh(0)->mLodFaceList[0]));
+    const HardwareVertexBufferSharedPtr& a = m->sharedVertexData->vertexBufferBinding->getBuffer(0);
+    const HardwareVertexBufferSharedPtr& b = c->sharedVertexData->vertexBufferBinding->getBuffer(0);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_EQ(bufferBytes(a), bufferBytes(b));
+    EXPECT_NE(c->getSubMesh(1)->vertexData, m->getSubMesh(1)->vertexData);
+    EXPECT_EQ(bufferBytes(c->getSubMesh(1)->vertexData->vertexBufferBinding->getBuffer(0)),
+              bufferBytes(m->getSubMesh(1)->vertexData->vertexBufferBinding->getBuffer(0)));
+    EXPECT_EQ(c->getSubMesh(1)->getBoneAssignments().size(), 2u);
+    // The copy lives on when the original goes.
+    env.meshes->remove(m->getName());
+    m.reset();
+    EXPECT_EQ(c->getSubMesh(0)->getMaterialName(), "Rock");
+    EXPECT_GT(c->calculateSize(), 0u);
+}
+
+} // namespace
