@@ -1,8 +1,8 @@
 // Zorv demo: starts the engine from a plug-in list, picks a render system (the OpenGL one when
 // it is available, else the null one), builds a small scene, runs a few frames through frame
-// listeners and writes the window's last frame to an image file.
+// listeners and writes the window's last frame to an image file (PNG by default).
 //
-//   zorv-demo [--render-system NAME] [--frames N] [--output FILE.ppm]
+//   zorv-demo [--render-system NAME] [--frames N] [--output FILE.png|.ppm]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "Zorv.h"
 #include "ZorvCamera.h"
 #include "ZorvColourValue.h"
+#include "ZorvImage.h"
 #include "ZorvLight.h"
 #include "ZorvPixelBox.h"
 #include "ZorvSceneNode.h"
@@ -57,17 +58,24 @@ Zorv::String executableFolder() {
     return path.substr(0, path.find_last_of('/'));
 }
 
-// Binary PPM: the simplest image file every viewer opens. PF_B8G8R8 keeps the red byte first
-// in memory on little-endian machines, which is the order PPM wants.
-void writePpm(const Zorv::String& file, Zorv::RenderTarget* target) {
+// Reads the target back and saves it through the image codecs (the extension picks the format;
+// ".ppm" is written by hand, as the codecs may not offer it).
+void writeImage(const Zorv::String& file, Zorv::RenderTarget* target) {
     const unsigned int w = target->getWidth(), h = target->getHeight();
+    // PF_B8G8R8 keeps the red byte first in memory on little-endian machines.
     std::vector<unsigned char> pixels(size_t(w) * h * 3);
     Zorv::PixelBox box(w, h, 1, Zorv::PF_B8G8R8, pixels.data());
     target->copyContentsToMemory(box);
-    std::ofstream out(file.c_str(), std::ios::binary);
-    out << "P6\n" << w << ' ' << h << "\n255\n";
-    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-    if (!out) throw std::runtime_error("cannot write " + file);
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".ppm") == 0) {
+        std::ofstream out(file.c_str(), std::ios::binary);
+        out << "P6\n" << w << ' ' << h << "\n255\n";
+        out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        if (!out) throw std::runtime_error("cannot write " + file);
+    } else {
+        Zorv::Image image;
+        image.loadDynamicImage(pixels.data(), w, h, Zorv::PF_B8G8R8);
+        image.save(file);
+    }
     const unsigned char* c = &pixels[(size_t(h / 2) * w + w / 2) * 3];
     std::printf("wrote %s (%ux%u), centre pixel %u %u %u\n", file.c_str(), w, h, c[0], c[1], c[2]);
 }
@@ -75,14 +83,14 @@ void writePpm(const Zorv::String& file, Zorv::RenderTarget* target) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Zorv::String wanted, output = "zorv-demo.ppm";
+    Zorv::String wanted, output = "zorv-demo.png";
     int frames = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--render-system")) wanted = argv[i + 1];
         else if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--output")) output = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--render-system NAME] [--frames N] [--output FILE.ppm]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--render-system NAME] [--frames N] [--output FILE.png|.ppm]\n", argv[0]);
             return 2;
         }
     }
@@ -129,7 +137,7 @@ int main(int argc, char** argv) {
         root.removeFrameListener(&printer);
         std::printf("rendered %lu frames; the window reports %.1f frames per second\n", root.getNextFrameNumber(),
                     window->getLastFPS());
-        writePpm(output, window);
+        writeImage(output, window);
 
         light->detachFromParent();
         root.getMovableObjectFactory("Light")->destroyInstance(light);
