@@ -9,6 +9,8 @@
 #include "ZorvSerializer.h"
 #include "ZorvVertexDeclaration.h"
 
+#include <map>
+
 namespace Zorv {
 
 class Mesh;
@@ -84,6 +86,8 @@ protected:
     IndexData* readIndices(DataStreamPtr& stream, Mesh* pMesh, uint32 count, bool idx32);
     /// Checks every index and bone assignment against the vertex counts they refer to.
     void validateMesh(const Mesh* pMesh);
+    /// The largest index of each index list read by the current import, checked once all geometry is known.
+    std::map<const IndexData*, uint32> mMaxIndex;
 
     virtual void flipFromLittleEndian(void* pData, size_t vertexCount, size_t vertexSize,
                                       const VertexDeclaration::VertexElementList& elems);

@@ -1,5 +1,6 @@
 #include "ZorvMeshSerializerImpl.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -50,6 +51,7 @@ MeshSerializerImpl::MeshSerializerImpl() {
 MeshSerializerImpl::~MeshSerializerImpl() = default;
 
 void MeshSerializerImpl::importMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerializerListener* listener) {
+    mMaxIndex.clear();
     determineEndianness(stream);
     readFileHeader(stream);
     while (!stream->eof()) {
@@ -140,11 +142,17 @@ IndexData* MeshSerializerImpl::readIndices(DataStreamPtr& stream, Mesh* pMesh, u
             idx32 ? HardwareIndexBuffer::INDEX_32BIT : HardwareIndexBuffer::INDEX_16BIT, count,
             pMesh->getIndexBufferUsage(), pMesh->isIndexBufferShadowed());
         ScopedLock lock(data->indexBuffer.get(), HardwareBuffer::LOCK_DISCARD);
+        uint32 maxIndex = 0;
         if (idx32) {
-            readInts(stream, static_cast<uint32*>(lock.data()), count);
+            uint32* p = static_cast<uint32*>(lock.data());
+            readInts(stream, p, count);
+            for (uint32 i = 0; i < count; ++i) maxIndex = std::max(maxIndex, p[i]);
         } else {
-            readShorts(stream, static_cast<uint16*>(lock.data()), count);
+            uint16* p = static_cast<uint16*>(lock.data());
+            readShorts(stream, p, count);
+            for (uint32 i = 0; i < count; ++i) maxIndex = std::max<uint32>(maxIndex, p[i]);
         }
+        mMaxIndex[data] = maxIndex;
     } catch (...) {
         delete data;
         throw;
@@ -464,20 +472,12 @@ void MeshSerializerImpl::validateMesh(const Mesh* pMesh) {
                     "MeshSerializerImpl::importMesh");
     };
     auto checkIndices = [&](const IndexData* id, size_t vertexCount, unsigned short sub) {
-        if (!id || id->indexBuffer.isNull() || id->indexCount == 0) return;
-        HardwareIndexBuffer* ib = id->indexBuffer.get();
-        ScopedLock lock(ib, HardwareBuffer::LOCK_READ_ONLY);
-        size_t maxIndex = 0;
-        if (ib->getType() == HardwareIndexBuffer::INDEX_32BIT) {
-            const uint32* p = static_cast<const uint32*>(lock.data());
-            for (size_t i = 0; i < id->indexCount; ++i) maxIndex = std::max<size_t>(maxIndex, p[i]);
-        } else {
-            const uint16* p = static_cast<const uint16*>(lock.data());
-            for (size_t i = 0; i < id->indexCount; ++i) maxIndex = std::max<size_t>(maxIndex, p[i]);
-        }
-        if (maxIndex >= vertexCount) {
-            fail("sub-mesh " + StringConverter::toString(sub) + " uses vertex " + StringConverter::toString(maxIndex) +
-                 " but its vertex data has " + StringConverter::toString(vertexCount) + " vertices");
+        auto found = mMaxIndex.find(id);
+        if (found == mMaxIndex.end()) return;
+        if (found->second >= vertexCount) {
+            fail("sub-mesh " + StringConverter::toString(sub) + " uses vertex " +
+                 StringConverter::toString(found->second) + " but its vertex data has " +
+                 StringConverter::toString(vertexCount) + " vertices");
         }
     };
     for (unsigned short s = 0; s < pMesh->getNumSubMeshes(); ++s) {
@@ -500,6 +500,7 @@ void MeshSerializerImpl::validateMesh(const Mesh* pMesh) {
                  StringConverter::toString(sharedCount));
         }
     }
+    mMaxIndex.clear();
 }
 
 void MeshSerializerImpl::flipFromLittleEndian(void* pData, size_t vertexCount, size_t vertexSize,
