@@ -127,6 +127,16 @@ public:
     /// A user value transformed the way the current strategy does (squared distances for "Distance").
     Real transformLodUserValue(Real userValue) const;
 
+    /**
+     * @brief The LOD level for a strategy value: the number of usages whose value does not exceed
+     * it (is not below it, for the descending "PixelCount"), minus one, never below 0.
+     */
+    unsigned short getLodIndex(Real value) const;
+
+    /// Doubles the positions for stencil shadow volumes, once (shared data and dedicated triangle data).
+    void prepareForShadowVolume();
+    bool isPreparedForShadowVolumes() const { return mPreparedForShadowVolumes; }
+
     void setAutoBuildEdgeLists(bool autobuild) { mAutoBuildEdgeLists = autobuild; }
     bool getAutoBuildEdgeLists() const { return mAutoBuildEdgeLists; }
     bool isEdgeListBuilt() const { return mEdgeListsBuilt; }

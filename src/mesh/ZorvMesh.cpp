@@ -187,6 +187,29 @@ void Mesh::removeLodLevels() {
     mIsLodManual = false;
 }
 
+unsigned short Mesh::getLodIndex(Real value) const {
+    const bool descending = mLodStrategyName == "PixelCount";
+    size_t count = 0;
+    for (const MeshLodUsage& u : mMeshLodUsageList) {
+        if (descending ? !(u.value < value) : !(u.value > value)) ++count;
+    }
+    return static_cast<unsigned short>(count == 0 ? 0 : count - 1);
+}
+
+void Mesh::prepareForShadowVolume() {
+    if (mPreparedForShadowVolumes) return;
+    if (sharedVertexData) sharedVertexData->prepareForShadowVolume();
+    for (SubMesh* sm : mSubMeshList) {
+        if (!sm->useSharedVertices && sm->vertexData &&
+            (sm->operationType == RenderOperation::OP_TRIANGLE_LIST ||
+             sm->operationType == RenderOperation::OP_TRIANGLE_STRIP ||
+             sm->operationType == RenderOperation::OP_TRIANGLE_FAN)) {
+            sm->vertexData->prepareForShadowVolume();
+        }
+    }
+    mPreparedForShadowVolumes = true;
+}
+
 size_t Mesh::calculateSize() const {
     size_t total = 0;
     auto vertexBytes = [](const VertexData* vd) {
@@ -228,7 +251,11 @@ void Mesh::loadImpl() {
 }
 
 void Mesh::postLoadImpl() {
-    // Shadow volume preparation and edge lists need the shadow subsystem; recompute LOD values here.
+    MeshManager* mm = MeshManager::getSingletonPtr();
+    if (mm && mm->getPrepareAllMeshesForShadowVolumes() && (mEdgeListsBuilt || mAutoBuildEdgeLists)) {
+        prepareForShadowVolume();
+        // Building the edge lists themselves waits for the shadow subsystem's edge list builder.
+    }
     for (size_t i = 1; i < mMeshLodUsageList.size(); ++i) {
         mMeshLodUsageList[i].value = transformLodUserValue(mMeshLodUsageList[i].userValue);
     }
