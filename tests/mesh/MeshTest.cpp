@@ -351,3 +351,23 @@ TEST_F(MeshTest, LodIndexFollowsTheStrategyOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MeshTest, ShadowVolumePreparationDoublesPositionsOnce) {
+    MeshPtr m = newMesh("shadowed");
+    fillSampleMesh(m.get());
+    m->getSubMesh(1)->operationType = RenderOperation::OP_LINE_LIST; // not a triangle type: left alone
+    m->prepareForShadowVolume();
+    m->prepareForShadowVolume();
+    EXPECT_TRUE(m->isPreparedForShadowVolumes());
+    auto positions = [](const VertexData* vd) {
+        const VertexElement* e = vd->vertexDeclaration->findElementBySemantic(SEM_POSITION);
+        return vd->vertexBufferBinding->getBuffer(e->getSource());
+    };
+    EXPECT_EQ(positions(m->sharedVertexData)->getNumVertices(), 8u);
+    EXPECT_EQ(positions(m->sharedVertexData)->getVertexSize(), 12u);
+    EXPECT_EQ(positions(m->getSubMesh(1)->vertexData)->getNumVertices(), 3u);
+}
+
+} // namespace
