@@ -120,6 +120,16 @@ public:
     virtual void copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer = FRAME_BUFFER_AUTO);
     /// The pixel format closest to the target's own, for reading it back.
     virtual PixelFormat suggestPixelFormat() const { return PF_A8B8G8R8; }
+    /**
+     * @brief Reads the target back in `suggestPixelFormat` and saves it through the image codecs.
+     * @throws the codec's exception when the file cannot be written or its extension is unknown
+     */
+    void writeContentsToFile(const String& filename);
+    /**
+     * @brief Saves to prefix + local date and time ("MMDDYYYY_HHMMSS") + timer milliseconds + suffix.
+     * @return the file name written
+     */
+    virtual String writeContentsToTimestampedFile(const String& filenamePrefix, const String& filenameSuffix);
     /// Whether images rendered here must be flipped vertically for use as textures (false in the base).
     virtual bool requiresTextureFlipping() const { return false; }
 

@@ -1,9 +1,14 @@
 #include "ZorvRenderTarget.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "ZorvException.h"
+#include "ZorvImage.h"
 #include "ZorvLogManager.h"
+#include "ZorvPixelBox.h"
 #include "ZorvRenderSystem.h"
 #include "ZorvRenderTargetListener.h"
 #include "ZorvRoot.h"
@@ -247,6 +252,29 @@ void RenderTarget::fireViewportRemoved(Viewport* vp) {
     RenderTargetViewportEvent evt;
     evt.source = vp;
     for (size_t i = 0; i < mListeners.size(); ++i) mListeners[i]->viewportRemoved(evt);
+}
+
+void RenderTarget::writeContentsToFile(const String& filename) {
+    PixelFormat pf = suggestPixelFormat();
+    std::vector<uchar> data(size_t(mWidth) * mHeight * PixelUtil::getNumElemBytes(pf));
+    PixelBox pb(mWidth, mHeight, 1, pf, data.data());
+    copyContentsToMemory(pb, FRAME_BUFFER_AUTO);
+    Image().loadDynamicImage(data.data(), mWidth, mHeight, 1, pf, false).save(filename);
+}
+
+String RenderTarget::writeContentsToTimestampedFile(const String& filenamePrefix, const String& filenameSuffix) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    unsigned long ms = 0;
+    if (Root* root = Root::getSingletonPtr())
+        if (Timer* t = root->getTimer()) ms = t->getMilliseconds() % 1000;
+    char stamp[96];
+    std::snprintf(stamp, sizeof(stamp), "%02d%02d%04d_%02d%02d%02d%03lu", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, ms);
+    String filename = filenamePrefix + stamp + filenameSuffix;
+    writeContentsToFile(filename);
+    return filename;
 }
 
 } // namespace Zorv
