@@ -163,12 +163,27 @@ public:
     bool operator==(const VertexDeclaration& rhs) const { return mElementList == rhs.mElementList; }
     bool operator!=(const VertexDeclaration& rhs) const { return !(*this == rhs); }
 
+    /**
+     * @brief Identifies the element list as it is now.
+     *
+     * A new value after every change of the list, and never the value of another declaration
+     * (not even of one destroyed earlier at the same address): what a render system derives from
+     * the list stays valid while the version stays the same.
+     */
+    uint64 getVersion() const { return mVersion; }
+
 protected:
     friend class HardwareBufferManagerBase;
+
+    /// Gives a new version; derived classes that edit `mElementList` themselves call it.
+    void markChanged();
 
     VertexElementList mElementList;
     /// The manager that created this declaration, or null.
     HardwareBufferManagerBase* mCreator = nullptr;
+
+private:
+    uint64 mVersion = 0;
 };
 
 /**
@@ -204,10 +219,24 @@ public:
     /// Renumbers the buffers 0, 1, 2, … keeping their order; fills old index → new index.
     virtual void closeGaps(BindingIndexMap& bindingIndexMap);
 
+    /**
+     * @brief Identifies which buffers are bound where, as it is now.
+     *
+     * A new value whenever a buffer is bound, unbound or moved, and never the value of another
+     * binding: what a render system derives from the bindings stays valid while it is unchanged.
+     */
+    uint64 getVersion() const { return mVersion; }
+
 protected:
+    /// Gives a new version; derived classes that edit `mBindingMap` themselves call it.
+    void markChanged();
+
     VertexBufferBindingMap mBindingMap;
     /// One past the highest index ever bound or handed out.
     unsigned short mHighIndex = 0;
+
+private:
+    uint64 mVersion = 0;
 };
 
 } // namespace Zorv

@@ -1,17 +1,28 @@
 #include "ZorvVertexDeclaration.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ZorvException.h"
 #include "ZorvHardwareVertexBuffer.h"
 
 namespace Zorv {
 
-VertexBufferBinding::VertexBufferBinding() = default;
+namespace {
+// Shared by every binding, so that no two ever hold the same version.
+std::atomic<uint64> gLastBindingVersion{0};
+} // namespace
+
+VertexBufferBinding::VertexBufferBinding() { markChanged(); }
 VertexBufferBinding::~VertexBufferBinding() { unsetAllBindings(); }
+
+void VertexBufferBinding::markChanged() {
+    mVersion = gLastBindingVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void VertexBufferBinding::setBinding(unsigned short index, const HardwareVertexBufferSharedPtr& buffer) {
     mBindingMap[index] = buffer;
+    markChanged();
     // The last index cannot be exceeded, so it saturates rather than wrapping to 0.
     mHighIndex = static_cast<unsigned short>(std::max<unsigned>(mHighIndex, std::min<unsigned>(index + 1u, 0xFFFFu)));
 }
@@ -22,11 +33,13 @@ void VertexBufferBinding::unsetBinding(unsigned short index) {
         ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Cannot find buffer binding for index " + std::to_string(index),
                     "VertexBufferBinding::unsetBinding");
     mBindingMap.erase(i);
+    markChanged();
 }
 
 void VertexBufferBinding::unsetAllBindings() {
     mBindingMap.clear();
     mHighIndex = 0;
+    markChanged();
 }
 
 const HardwareVertexBufferSharedPtr& VertexBufferBinding::getBuffer(unsigned short index) const {
@@ -58,6 +71,7 @@ void VertexBufferBinding::closeGaps(BindingIndexMap& bindingIndexMap) {
     }
     mBindingMap.swap(newBindingMap);
     mHighIndex = target;
+    markChanged();
 }
 
 } // namespace Zorv

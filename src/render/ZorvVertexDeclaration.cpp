@@ -1,5 +1,6 @@
 #include "ZorvVertexDeclaration.h"
 
+#include <atomic>
 #include <iterator>
 #include <map>
 
@@ -8,8 +9,17 @@
 
 namespace Zorv {
 
-VertexDeclaration::VertexDeclaration() = default;
+namespace {
+// Shared by every declaration, so that no two ever hold the same version.
+std::atomic<uint64> gLastDeclarationVersion{0};
+} // namespace
+
+VertexDeclaration::VertexDeclaration() { markChanged(); }
 VertexDeclaration::~VertexDeclaration() = default;
+
+void VertexDeclaration::markChanged() {
+    mVersion = gLastDeclarationVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 bool VertexDeclaration::vertexElementLess(const VertexElement& e1, const VertexElement& e2) {
     if (e1.getSource() != e2.getSource()) return e1.getSource() < e2.getSource();
@@ -22,7 +32,10 @@ const VertexElement* VertexDeclaration::getElement(unsigned short index) const {
     return &*std::next(mElementList.begin(), index);
 }
 
-void VertexDeclaration::sort() { mElementList.sort(vertexElementLess); }
+void VertexDeclaration::sort() {
+    mElementList.sort(vertexElementLess);
+    markChanged();
+}
 
 void VertexDeclaration::closeGapsInSource() {
     if (mElementList.empty()) return;
@@ -96,6 +109,7 @@ const VertexElement& VertexDeclaration::addElement(unsigned short source, size_t
                                                    VertexElementSemantic semantic, unsigned short index) {
     if (theType == VET_COLOUR) theType = VertexElement::getBestColourVertexElementType();
     mElementList.emplace_back(source, offset, theType, semantic, index);
+    markChanged();
     return mElementList.back();
 }
 
@@ -105,30 +119,37 @@ const VertexElement& VertexDeclaration::insertElement(unsigned short atPosition,
     if (atPosition >= mElementList.size()) return addElement(source, offset, theType, semantic, index);
     auto it = mElementList.emplace(std::next(mElementList.begin(), atPosition), source, offset, theType, semantic,
                                    index);
+    markChanged();
     return *it;
 }
 
 void VertexDeclaration::removeElement(unsigned short elemIndex) {
     if (elemIndex >= mElementList.size()) return;
     mElementList.erase(std::next(mElementList.begin(), elemIndex));
+    markChanged();
 }
 
 void VertexDeclaration::removeElement(VertexElementSemantic semantic, unsigned short index) {
     for (auto it = mElementList.begin(); it != mElementList.end(); ++it) {
         if (it->getSemantic() == semantic && it->getIndex() == index) {
             mElementList.erase(it);
+            markChanged();
             return;
         }
     }
 }
 
-void VertexDeclaration::removeAllElements() { mElementList.clear(); }
+void VertexDeclaration::removeAllElements() {
+    mElementList.clear();
+    markChanged();
+}
 
 void VertexDeclaration::modifyElement(unsigned short elemIndex, unsigned short source, size_t offset,
                                       VertexElementType theType, VertexElementSemantic semantic,
                                       unsigned short index) {
     if (elemIndex >= mElementList.size()) return;
     *std::next(mElementList.begin(), elemIndex) = VertexElement(source, offset, theType, semantic, index);
+    markChanged();
 }
 
 const VertexElement* VertexDeclaration::findElementBySemantic(VertexElementSemantic sem, unsigned short index) const {
@@ -160,6 +181,7 @@ VertexDeclaration* VertexDeclaration::clone(HardwareBufferManagerBase* mgr) cons
     VertexDeclaration* ret = pManager->createVertexDeclaration();
     // Copied as they are: a VET_COLOUR element stays VET_COLOUR.
     ret->mElementList = mElementList;
+    ret->markChanged();
     return ret;
 }
 

@@ -1,6 +1,7 @@
 // Vertex element types, declarations (sorting, gap closing, automatic layout) and bindings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -188,4 +189,92 @@ TEST(VertexBufferBinding, CloseGapsRenumbersInOrderAndReportsTheMap) {
     binding.unsetAllBindings();
     EXPECT_EQ(binding.getLastBoundIndex(), 0);
     EXPECT_FALSE(binding.hasGaps());
+}
+
+TEST(VertexDeclaration, VersionChangesWithEveryEditOnlyAndIsNeverShared) {
+    DefaultHardwareBufferManagerBase mgr;
+    VertexDeclaration decl;
+    decl.addElement(1, 0, VET_FLOAT3, SEM_NORMAL);
+    decl.addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    struct Edit {
+        const char* name;
+        void (*apply)(VertexDeclaration&);
+        bool changes;
+    };
+    const Edit edits[] = {
+        {"add", [](VertexDeclaration& d) { d.addElement(0, 12, VET_COLOUR, SEM_DIFFUSE); }, true},
+        {"insert", [](VertexDeclaration& d) { d.insertElement(0, 3, 0, VET_FLOAT2, SEM_TEXTURE_COORDINATES); }, true},
+        {"modify", [](VertexDeclaration& d) { d.modifyElement(0, 3, 8, VET_FLOAT2, SEM_TEXTURE_COORDINATES); }, true},
+        {"sort", [](VertexDeclaration& d) { d.sort(); }, true},
+        {"close gaps", [](VertexDeclaration& d) { d.closeGapsInSource(); }, true},
+        {"remove by position", [](VertexDeclaration& d) { d.removeElement(0); }, true},
+        {"remove by semantic", [](VertexDeclaration& d) { d.removeElement(SEM_DIFFUSE); }, true},
+        {"remove past the end", [](VertexDeclaration& d) { d.removeElement(40); }, false},
+        {"remove a missing semantic", [](VertexDeclaration& d) { d.removeElement(SEM_TANGENT); }, false},
+        {"modify past the end", [](VertexDeclaration& d) { d.modifyElement(40, 0, 0, VET_FLOAT1, SEM_TANGENT); }, false},
+        {"queries",
+         [](VertexDeclaration& d) {
+             (void)d.findElementsBySource(0);
+             (void)d.getVertexSize(0);
+         },
+         false},
+        {"remove all", [](VertexDeclaration& d) { d.removeAllElements(); }, true},
+    };
+    std::vector<uint64> seen{decl.getVersion()};
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const uint64 before = decl.getVersion();
+        e.apply(decl);
+        if (!e.changes) {
+            EXPECT_EQ(decl.getVersion(), before);
+            continue;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), decl.getVersion()), 0);
+        seen.push_back(decl.getVersion());
+    }
+    // A declaration made where another was destroyed, or copied from one, has a version of its own.
+    for (int i = 0; i < 2; ++i) {
+        VertexDeclaration* made = mgr.createVertexDeclaration();
+        made->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+        VertexDeclaration* copy = made->clone();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), made->getVersion()), 0);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), copy->getVersion()), 0);
+        EXPECT_NE(made->getVersion(), copy->getVersion());
+        seen.push_back(made->getVersion());
+        seen.push_back(copy->getVersion());
+        mgr.destroyVertexDeclaration(copy);
+        mgr.destroyVertexDeclaration(made);
+    }
+}
+
+TEST(VertexBufferBinding, VersionChangesWhenBuffersAreBoundUnboundOrMoved) {
+    DefaultHardwareBufferManagerBase mgr;
+    HardwareVertexBufferSharedPtr a = mgr.createVertexBuffer(4, 1, HardwareBuffer::USAGE_STATIC);
+    HardwareVertexBufferSharedPtr b = mgr.createVertexBuffer(4, 1, HardwareBuffer::USAGE_STATIC);
+    VertexBufferBinding binding, other;
+    EXPECT_NE(binding.getVersion(), other.getVersion());
+    std::vector<uint64> seen{binding.getVersion(), other.getVersion()};
+    auto expectNew = [&](const char* what) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), binding.getVersion()), 0) << what;
+        seen.push_back(binding.getVersion());
+    };
+    binding.setBinding(2, a);
+    expectNew("bound");
+    binding.setBinding(2, b);
+    expectNew("replaced");
+    binding.setBinding(4, a);
+    expectNew("second buffer");
+    const uint64 before = binding.getVersion();
+    (void)binding.getNextIndex();
+    (void)binding.isBufferBound(2);
+    EXPECT_EQ(binding.getVersion(), before) << "queries";
+    EXPECT_THROW(binding.unsetBinding(3), ItemIdentityException);
+    EXPECT_EQ(binding.getVersion(), before) << "failed unbind";
+    VertexBufferBinding::BindingIndexMap map;
+    binding.closeGaps(map);
+    expectNew("gaps closed");
+    binding.unsetBinding(0);
+    expectNew("unbound");
+    binding.unsetAllBindings();
+    expectNew("all unbound");
 }
