@@ -1,10 +1,19 @@
 // 10,000 small triangles per iteration through RenderSystem::_render (each with its own world
 // matrix, and the render state a pass sets) against the same draws made with raw GL calls,
 // on the GL render system's headless context. Each iteration ends with glFinish, so both
-// sides include the driver's work for the draws they issue.
+// sides include the driver's work for the draws they issue, and each benchmark reads the frame
+// back afterwards: "lit_pixels" must be the same on both sides (the same triangles were drawn).
+//
+// The raw loops issue the minimum a hand-written fixed-function loop would: the pass's GL state
+// before every draw where the engine side sets a pass before every draw, and with two passes
+// taking turns only the GL calls in which they differ. They save and restore the GL state they
+// touch, so that the render system's record of the GL state stays true whatever the order of
+// the benchmarks.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <limits.h>
@@ -14,6 +23,7 @@
 
 #include "Zorv.h"
 #include "ZorvHardwareBufferManager.h"
+#include "ZorvPixelBox.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvVertexIndexData.h"
 #include "ZorvViewport.h"
@@ -40,6 +50,7 @@ struct Scene {
     std::unique_ptr<Zorv::LogManager> logs;
     std::unique_ptr<Zorv::Root> root;
     Zorv::RenderSystem* rs = nullptr;
+    Zorv::RenderWindow* window = nullptr;
     Zorv::Viewport* vp = nullptr;
     std::vector<std::unique_ptr<Zorv::VertexData>> data;
     std::vector<Zorv::RenderOperation> ops;
@@ -58,8 +69,8 @@ struct Scene {
         root->setRenderSystem(rs);
         rs->setConfigOption("Headless", "Yes");
         rs->setConfigOption("Video Mode", "256 x 256");
-        Zorv::RenderWindow* win = root->initialise(true, "bench");
-        vp = win->addViewport(nullptr);
+        window = root->initialise(true, "bench");
+        vp = window->addViewport(nullptr);
 
         const Zorv::uint32 white = Zorv::VertexElement::convertColourValue(Zorv::ColourValue::White, Zorv::VET_COLOUR_ABGR);
         for (int i = 0; i < kDraws; ++i) {
@@ -109,17 +120,63 @@ struct Scene {
         rs->_setProjectionMatrix(Zorv::Matrix4::IDENTITY);
         rs->clearFrameBuffer(Zorv::FBT_COLOUR | Zorv::FBT_DEPTH);
     }
-    /// What the scene manager sets for a simple unlit, opaque pass.
-    void setPass() {
+    /// What the scene manager sets for a simple unlit pass: opaque, or see-through (alpha
+    /// blended, no depth writes, both faces).
+    void setPass(bool seeThrough) {
         rs->setLightingEnabled(false);
-        rs->_setSceneBlending(Zorv::SBF_ONE, Zorv::SBF_ZERO);
+        if (seeThrough)
+            rs->_setSceneBlending(Zorv::SBF_SOURCE_ALPHA, Zorv::SBF_ONE_MINUS_SOURCE_ALPHA);
+        else
+            rs->_setSceneBlending(Zorv::SBF_ONE, Zorv::SBF_ZERO);
         rs->_setAlphaRejectSettings(Zorv::CMPF_ALWAYS_PASS, 0, false);
-        rs->_setDepthBufferParams(true, true, Zorv::CMPF_LESS_EQUAL);
+        rs->_setDepthBufferParams(true, !seeThrough, Zorv::CMPF_LESS_EQUAL);
         rs->_setDepthBias(0, 0);
         rs->_setColourBufferWriteEnabled(true, true, true, true);
-        rs->_setCullingMode(Zorv::CULL_CLOCKWISE);
+        rs->_setCullingMode(seeThrough ? Zorv::CULL_NONE : Zorv::CULL_CLOCKWISE);
         rs->_setPolygonMode(Zorv::PM_SOLID);
         rs->setCurrentPassIterationCount(1);
+    }
+
+    /// The same frame start in raw GL (the viewport and scissor are the window's already).
+    static void beginRawFrame() {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    static void setRawOpaquePass() {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    void drawRaw(int i) {
+        glLoadMatrixf(&rawMatrices[size_t(i) * 16]);
+        glBindBuffer(GL_ARRAY_BUFFER, rawBuffers[size_t(i)]);
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), nullptr);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), reinterpret_cast<const void*>(uintptr_t(12)));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    /// Pixels of the frame drawn by the last iteration that are lit (the triangles are white).
+    size_t litPixels() {
+        std::vector<Zorv::uint8> pixels(256 * 256 * 4);
+        Zorv::PixelBox box(256, 256, 1, Zorv::PF_A8B8G8R8, pixels.data());
+        window->copyContentsToMemory(box, Zorv::RenderTarget::FRAME_BUFFER_BACK);
+        size_t lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] > 128 ? 1 : 0;
+        return lit;
     }
 };
 
@@ -128,61 +185,123 @@ Scene& scene() {
     return s;
 }
 
-// Passes every `range(0)` draws: 1 is a pass per renderable, kDraws one pass for all.
-void BM_EngineRender(benchmark::State& state) {
-    Scene& s = scene();
-    const int passEvery = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        s.beginFrame();
-        for (int i = 0; i < kDraws; ++i) {
-            if (i % passEvery == 0) s.setPass();
-            s.rs->_setWorldMatrix(s.worlds[size_t(i)]);
-            s.rs->_render(s.ops[size_t(i)]);
-        }
-        s.rs->_endFrame();
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * kDraws);
+/// Puts the window's viewport in place through the render system and saves the GL state a
+/// raw loop changes behind it, for `restoreAfterRaw`.
+void saveBeforeRaw(Scene& s) {
+    s.rs->_setViewport(s.vp);
+    s.rs->_beginFrame();
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
-BENCHMARK(BM_EngineRender)->Arg(1)->Arg(kDraws)->Unit(benchmark::kMillisecond);
+void restoreAfterRaw(Scene& s) {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+    s.rs->_endFrame();
+}
+
+// How often the pass changes: every draw, once for all draws, or two passes taking turns (so
+// that the state really changes before every draw).
+constexpr int64_t kPassPerDraw = 1;
+constexpr int64_t kOnePass = kDraws;
+constexpr int64_t kTwoPasses = 0;
+
+void engineFrame(Scene& s, int64_t passes) {
+    s.beginFrame();
+    for (int i = 0; i < kDraws; ++i) {
+        if (passes == kTwoPasses)
+            s.setPass(i % 2 == 1);
+        else if (i % passes == 0)
+            s.setPass(false);
+        s.rs->_setWorldMatrix(s.worlds[size_t(i)]);
+        s.rs->_render(s.ops[size_t(i)]);
+    }
+    s.rs->_endFrame();
+    glFinish();
+}
 
 // The same triangles with raw GL: the minimum a hand-written fixed-function loop would issue.
+void rawFrame(Scene& s, int64_t passes) {
+    Scene::beginRawFrame();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    if (passes == kTwoPasses) {
+        Scene::setRawOpaquePass();
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    for (int i = 0; i < kDraws; ++i) {
+        if (passes != kTwoPasses) {
+            if (i % passes == 0) Scene::setRawOpaquePass();
+        } else if (i % 2 == 1) {
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+        } else if (i > 0) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            glEnable(GL_CULL_FACE);
+        }
+        s.drawRaw(i);
+    }
+    glFinish();
+}
+
+void finish(benchmark::State& state, Scene& s) {
+    state.SetItemsProcessed(state.iterations() * kDraws);
+    const size_t lit = s.litPixels();
+    state.counters["lit_pixels"] = static_cast<double>(lit);
+    // Each triangle covers about two pixels: far fewer means draws went missing.
+    if (lit < size_t(kDraws)) state.SkipWithError("the frame lacks most of the triangles");
+}
+
+void passArgs(benchmark::internal::Benchmark* b) {
+    b->ArgName("passes")->Arg(kPassPerDraw)->Arg(kOnePass)->Arg(kTwoPasses)->Unit(benchmark::kMillisecond);
+}
+
+void BM_EngineRender(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) engineFrame(s, state.range(0));
+    finish(state, s);
+}
+BENCHMARK(BM_EngineRender)->Apply(passArgs);
+
 void BM_RawGL(benchmark::State& state) {
     Scene& s = scene();
-    const int passEvery = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        s.beginFrame();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glMatrixMode(GL_MODELVIEW);
-        for (int i = 0; i < kDraws; ++i) {
-            if (i % passEvery == 0) {
-                glDisable(GL_LIGHTING);
-                glDisable(GL_BLEND);
-                glDisable(GL_ALPHA_TEST);
-                glEnable(GL_DEPTH_TEST);
-                glDepthMask(GL_TRUE);
-                glDepthFunc(GL_LEQUAL);
-                glDisable(GL_POLYGON_OFFSET_FILL);
-                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_BACK);
-                glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-            }
-            glLoadMatrixf(&s.rawMatrices[size_t(i) * 16]);
-            glBindBuffer(GL_ARRAY_BUFFER, s.rawBuffers[size_t(i)]);
-            glVertexPointer(3, GL_FLOAT, sizeof(Vertex), nullptr);
-            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), reinterpret_cast<const void*>(uintptr_t(12)));
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        s.rs->_endFrame();
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    saveBeforeRaw(s);
+    for (auto _ : state) rawFrame(s, state.range(0));
+    restoreAfterRaw(s);
+    finish(state, s);
 }
-BENCHMARK(BM_RawGL)->Arg(1)->Arg(kDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawGL)->Apply(passArgs);
+
+// An engine frame and a raw frame in every iteration, each timed on its own: on a shared,
+// noisy machine both see the same load, so "ratio" (engine time over raw time, summed over
+// the iterations) drifts far less than the quotient of two separate benchmarks. The iteration
+// time is both frames together.
+void BM_EngineOverRaw(benchmark::State& state) {
+    Scene& s = scene();
+    double engine = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        engineFrame(s, state.range(0));
+        auto t1 = std::chrono::steady_clock::now();
+        saveBeforeRaw(s);
+        auto t2 = std::chrono::steady_clock::now();
+        rawFrame(s, state.range(0));
+        auto t3 = std::chrono::steady_clock::now();
+        restoreAfterRaw(s);
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t3 - t2).count();
+    }
+    finish(state, s);
+    state.SetItemsProcessed(state.iterations() * kDraws * 2);
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+}
+BENCHMARK(BM_EngineOverRaw)->Apply(passArgs);
 
 } // namespace

@@ -24,11 +24,13 @@ GLBufferObject::GLBufferObject(size_t size, HardwareBuffer::Usage usage)
 }
 
 GLBufferObject::~GLBufferObject() {
-    if (!GLContext::getActive()) return;
+    GLContext* context = GLContext::getActive();
+    if (!context) return;
     if (mMapped) {
         bind();
         glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     }
+    context->getStateCache().forgetBuffer(mId);
     glDeleteBuffers(1, &mId);
 }
 

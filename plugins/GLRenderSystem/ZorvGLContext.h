@@ -8,6 +8,7 @@
 #include <epoxy/egl.h>
 
 #include "ZorvGLPrerequisites.h"
+#include "ZorvGLStateCache.h"
 
 typedef struct _XDisplay Display;
 
@@ -52,6 +53,9 @@ public:
     /// The EGL version text and the platform in use, for the log.
     String describe() const;
 
+    /// What was last set in this context's state.
+    GLStateCache& getStateCache() { return mStateCache; }
+
     /// The context alive right now, or null: GL objects outliving it skip their deletion.
     static GLContext* getActive() { return msActive; }
 
@@ -74,6 +78,7 @@ private:
     int mGLVersion = 0;
     int mEGLMajor = 0, mEGLMinor = 0;
     String mPlatformName;
+    GLStateCache mStateCache;
 
     static GLContext* msActive;
 };

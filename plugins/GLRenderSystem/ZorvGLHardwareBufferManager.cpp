@@ -3,6 +3,7 @@
 #include "ZorvException.h"
 #include "ZorvGLHardwareIndexBuffer.h"
 #include "ZorvGLHardwareVertexBuffer.h"
+#include "ZorvGLVertexBufferBinding.h"
 #include "ZorvRenderToVertexBuffer.h"
 
 namespace Zorv {
@@ -29,6 +30,10 @@ RenderToVertexBufferSharedPtr GLHardwareBufferManagerBase::createRenderToVertexB
                 "GLHardwareBufferManagerBase::createRenderToVertexBuffer: rendering into vertex buffers is not "
                 "supported by this render system yet",
                 "GLHardwareBufferManagerBase::createRenderToVertexBuffer");
+}
+
+VertexBufferBinding* GLHardwareBufferManagerBase::createVertexBufferBindingImpl() {
+    return new GLVertexBufferBinding();
 }
 
 GLHardwareBufferManager::GLHardwareBufferManager() : HardwareBufferManager(new GLHardwareBufferManagerBase()) {}

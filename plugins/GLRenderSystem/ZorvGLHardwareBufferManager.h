@@ -16,6 +16,10 @@ public:
                                                    HardwareBuffer::Usage usage, bool useShadowBuffer = false) override;
     /// Not available yet: throws RenderingAPIException.
     RenderToVertexBufferSharedPtr createRenderToVertexBuffer() override;
+
+protected:
+    /// A GLVertexBufferBinding, which keeps the vertex arrays its draws use.
+    VertexBufferBinding* createVertexBufferBindingImpl() override;
 };
 
 /// The process-wide manager singleton over its own GL implementation.

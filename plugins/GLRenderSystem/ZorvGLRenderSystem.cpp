@@ -122,6 +122,7 @@ void GLRenderSystem::createContext() {
     options.headless = yes(mOptions, kHeadless);
     options.fsaa = StringConverter::parseUnsignedInt(mOptions[kFSAA].currentValue);
     mContext.reset(new GLContext(options));
+    mState = &mContext->getStateCache();
 
     const int version = mContext->getGLVersion();
     // Buffer mapping by range and the copy targets are what the buffer code stands on.
@@ -129,6 +130,7 @@ void GLRenderSystem::createContext() {
                           epoxy_has_gl_extension("GL_ARB_copy_buffer") &&
                           epoxy_has_gl_extension("GL_ARB_framebuffer_object"))) {
         mContext.reset();
+        mState = nullptr;
         ZORV_EXCEPT(Exception::ERR_RENDERING_API,
                     "GLRenderSystem::_initialise: OpenGL " + StringConverter::toString(version / 10) + "." +
                         StringConverter::toString(version % 10) +
@@ -247,6 +249,7 @@ void GLRenderSystem::shutdown() {
     mRealCapabilities = nullptr;
     if (mContext) logLine("GL Render System: shut down");
     mContext.reset();
+    mState = nullptr;
 }
 
 String GLRenderSystem::getErrorDescription(long errorNumber) const {

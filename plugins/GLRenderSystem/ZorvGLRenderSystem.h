@@ -6,10 +6,14 @@
 #include "ZorvGLPrerequisites.h"
 
 #include <memory>
+#include <vector>
 
+#include "ZorvGLVertexBufferBinding.h"
 #include "ZorvRenderSystem.h"
 
 namespace Zorv {
+
+class GLStateCache;
 
 class GLRenderSystem : public RenderSystem {
 public:
@@ -146,10 +150,15 @@ private:
     bool isFlipping() const;
     void activateUnit(size_t unit);
     GLuint glBufferIdOf(const HardwareVertexBuffer& vb, const char* source) const;
+    /// The fixed-function arrays of a declaration over a binding, in declaration order.
+    void deriveVertexArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
+                            std::vector<GLVertexArray>& out) const;
     GLuint samplerFor(size_t unit);
 
     ConfigOptionMap mOptions;
     std::unique_ptr<GLContext> mContext;
+    /// The context's, while there is one.
+    GLStateCache* mState = nullptr;
     HardwareBufferManager* mHardwareBufferManager = nullptr;
     /// The implementation behind it: buffers it made are GL buffers.
     HardwareBufferManagerBase* mGLBufferManagerBase = nullptr;
@@ -158,6 +167,8 @@ private:
     Matrix4 mWorldMatrix = Matrix4::IDENTITY;
     Matrix4 mViewMatrix = Matrix4::IDENTITY;
     Matrix4 mProjectionMatrix = Matrix4::IDENTITY;
+    /// View or world changed since the modelview matrix was last loaded.
+    bool mModelViewDirty = true;
 
     // Viewport and scissor rectangles in GL coordinates (origin at the bottom left).
     GLint mViewportRect[4] = {0, 0, 0, 0};
@@ -188,8 +199,8 @@ private:
     // Vertex arrays enabled by the last draw, so that the next enables and disables only the difference.
     uint32 mEnabledArrays = 0;
     bool mColourArrayUsed = true;
-    GLuint mBoundArrayBuffer = 0;
-    GLuint mBoundElementBuffer = 0;
+    /// Arrays of a draw whose binding keeps none (kept to reuse its storage).
+    std::vector<GLVertexArray> mDerivedArrays;
 };
 
 } // namespace Zorv

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ZorvGLMappings.h"
+#include "ZorvGLStateCache.h"
 #include "ZorvHashedVector.h"
 #include "ZorvLight.h"
 #include "ZorvMath.h"
@@ -32,16 +33,19 @@ void GLRenderSystem::loadModelView() {
     toGL(mViewMatrix * mWorldMatrix, mat);
     // Every other matrix edit returns to the modelview mode, so it is current here.
     glLoadMatrixf(mat);
+    mModelViewDirty = false;
 }
 
+// The modelview matrix reaches GL with the next draw (lights and clip planes load the view
+// matrix they need themselves): a matrix set and replaced before drawing costs no GL call.
 void GLRenderSystem::_setWorldMatrix(const Matrix4& m) {
     mWorldMatrix = m;
-    loadModelView();
+    mModelViewDirty = true;
 }
 
 void GLRenderSystem::_setViewMatrix(const Matrix4& m) {
     mViewMatrix = m;
-    loadModelView();
+    mModelViewDirty = true;
     // Clip planes are given in world space and fixed in eye space when sent: they follow the view.
     if (!mClipPlanes.empty()) mClipPlanesDirty = true;
 }
@@ -66,12 +70,7 @@ void GLRenderSystem::setAmbientLight(float r, float g, float b) {
 
 void GLRenderSystem::setShadingType(ShadeOptions so) { glShadeModel(GLMappings::shadeModel(so)); }
 
-void GLRenderSystem::setLightingEnabled(bool enabled) {
-    if (enabled)
-        glEnable(GL_LIGHTING);
-    else
-        glDisable(GL_LIGHTING);
-}
+void GLRenderSystem::setLightingEnabled(bool enabled) { mState->setEnabled(GLStateCache::CAP_LIGHTING, enabled); }
 
 void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit) {
     // Positions and directions are world-space: with the view matrix loaded, GL keeps them in
@@ -143,9 +142,9 @@ void GLRenderSystem::_setSurfaceParams(const ColourValue& ambient, const ColourV
         else if (tracking & TVC_EMISSIVE)
             mode = GL_EMISSION;
         glColorMaterial(GL_FRONT_AND_BACK, mode);
-        glEnable(GL_COLOR_MATERIAL);
+        mState->setEnabled(GLStateCache::CAP_COLOR_MATERIAL, true);
     } else {
-        glDisable(GL_COLOR_MATERIAL);
+        mState->setEnabled(GLStateCache::CAP_COLOR_MATERIAL, false);
     }
     GLfloat c[4];
     toGL(diffuse, c);
@@ -191,20 +190,17 @@ void GLRenderSystem::_setPointParameters(Real size, bool attenuationEnabled, Rea
 }
 
 void GLRenderSystem::setNormaliseNormals(bool normalise) {
-    if (normalise)
-        glEnable(GL_NORMALIZE);
-    else
-        glDisable(GL_NORMALIZE);
+    mState->setEnabled(GLStateCache::CAP_NORMALIZE, normalise);
 }
 
 void GLRenderSystem::_setFog(FogMode mode, const ColourValue& colour, Real expDensity, Real linearStart,
                              Real linearEnd) {
     const GLenum glMode = GLMappings::fogMode(mode);
     if (glMode == GL_NONE) {
-        glDisable(GL_FOG);
+        mState->setEnabled(GLStateCache::CAP_FOG, false);
         return;
     }
-    glEnable(GL_FOG);
+    mState->setEnabled(GLStateCache::CAP_FOG, true);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
     glFogi(GL_FOG_MODE, static_cast<GLint>(glMode));
     GLfloat c[4];

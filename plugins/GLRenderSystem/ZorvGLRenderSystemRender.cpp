@@ -1,13 +1,16 @@
 // Frames, viewports, clears and drawing: vertex elements bound as fixed-function arrays.
 #include "ZorvGLRenderSystem.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 
 #include "ZorvException.h"
 #include "ZorvGLHardwareIndexBuffer.h"
 #include "ZorvGLHardwareVertexBuffer.h"
 #include "ZorvGLMappings.h"
 #include "ZorvGLRenderWindow.h"
+#include "ZorvGLStateCache.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvRenderTarget.h"
 #include "ZorvStringConverter.h"
@@ -76,12 +79,12 @@ void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& c
     if (buffers & FBT_COLOUR) {
         flags |= GL_COLOR_BUFFER_BIT;
         // Writes masked off by the last pass must not mask the clear.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mState->colourMask(true, true, true, true);
         glClearColor(colour.r, colour.g, colour.b, colour.a);
     }
     if (buffers & FBT_DEPTH) {
         flags |= GL_DEPTH_BUFFER_BIT;
-        glDepthMask(GL_TRUE);
+        mState->depthMask(true);
         glClearDepth(depth);
     }
     if (buffers & FBT_STENCIL) {
@@ -93,8 +96,8 @@ void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& c
     glScissor(mViewportRect[0], mViewportRect[1], mViewportRect[2], mViewportRect[3]);
     glClear(flags);
     applyScissor();
-    if (buffers & FBT_COLOUR) glColorMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
-    if (buffers & FBT_DEPTH) glDepthMask(mDepthWrite ? GL_TRUE : GL_FALSE);
+    if (buffers & FBT_COLOUR) mState->colourMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
+    if (buffers & FBT_DEPTH) mState->depthMask(mDepthWrite);
     if (buffers & FBT_STENCIL) glStencilMask(mStencilWriteMask);
 }
 
@@ -110,75 +113,131 @@ GLuint GLRenderSystem::glBufferIdOf(const HardwareVertexBuffer& vb, const char* 
     return glvb->getGLBufferId();
 }
 
+void GLRenderSystem::deriveVertexArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
+                                        std::vector<GLVertexArray>& out) const {
+    out.clear();
+    const auto& bindings = binding.getBindings();
+    // Elements of one buffer usually follow each other: look each source up once.
+    int lastSource = -1;
+    const HardwareVertexBuffer* vb = nullptr;
+    GLuint id = 0;
+    for (const VertexElement& elem : decl.getElements()) {
+        if (elem.getSource() != lastSource) {
+            lastSource = elem.getSource();
+            auto found = bindings.find(elem.getSource());
+            vb = found == bindings.end() ? nullptr : found->second.get();
+            if (vb) id = glBufferIdOf(*vb, "GLRenderSystem::_render");
+        }
+        if (!vb) continue;
+        GLVertexArray::Kind kind = GLVertexArray::POSITION;
+        switch (elem.getSemantic()) {
+        case SEM_POSITION: kind = GLVertexArray::POSITION; break;
+        case SEM_NORMAL: kind = GLVertexArray::NORMAL; break;
+        case SEM_DIFFUSE: kind = GLVertexArray::DIFFUSE; break;
+        case SEM_SPECULAR: kind = GLVertexArray::SPECULAR; break;
+        case SEM_TEXTURE_COORDINATES: kind = GLVertexArray::TEXTURE_COORDINATES; break;
+        // Blend data, binormals and tangents feed GPU programs, which are not bound by this pipeline.
+        case SEM_BLEND_WEIGHTS:
+        case SEM_BLEND_INDICES:
+        case SEM_BINORMAL:
+        case SEM_TANGENT: continue;
+        }
+        const GLMappings::ElementFormat fmt = GLMappings::vertexElement(elem.getType());
+        GLVertexArray a;
+        a.kind = kind;
+        a.index = elem.getIndex();
+        // GL's secondary colour has three components; a packed colour's alpha is left out.
+        a.components = kind == GLVertexArray::SPECULAR && fmt.components == 4 ? 3 : fmt.components;
+        a.type = fmt.type;
+        a.stride = static_cast<GLsizei>(vb->getVertexSize());
+        a.buffer = id;
+        a.offset = elem.getOffset();
+        out.push_back(a);
+    }
+}
+
 void GLRenderSystem::_render(const RenderOperation& op) {
     const char* source = "GLRenderSystem::_render";
     if (!op.vertexData) ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "GLRenderSystem::_render: no vertex data", source);
     if (op.useIndexes && (!op.indexData || !op.indexData->indexBuffer))
         ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                     "GLRenderSystem::_render: the operation uses indexes but has no index buffer", source);
+    const VertexData& vd = *op.vertexData;
+    const VertexDeclaration& decl = *vd.vertexDeclaration;
+    const VertexBufferBinding& binding = *vd.vertexBufferBinding;
+    // Each draw is usually of other vertex data than the last: fetch the declaration and the
+    // binding from memory while the matrix is loaded and the bookkeeping runs.
+    __builtin_prefetch(&decl);
+    // The binding's first lines hold its type, versions and the first arrays (prefetches of
+    // bytes past a smaller object are harmless).
+    const char* bindingBytes = static_cast<const char*>(static_cast<const void*>(&binding));
+    for (int line = 0; line < 3; ++line) __builtin_prefetch(bindingBytes + 64 * line);
+    if (mModelViewDirty) loadModelView();
     const GLenum mode = GLMappings::primitiveType(op.operationType);
     RenderSystem::_render(op);
 
-    const VertexDeclaration* decl = op.vertexData->vertexDeclaration;
-    const VertexBufferBinding* binding = op.vertexData->vertexBufferBinding;
-    uint32 wanted = 0;
-    bool hasDiffuse = false;
-    bool clientUnitMoved = false;
-    // Elements of one buffer usually follow each other: look each source up once.
-    int lastSource = -1;
-    const HardwareVertexBuffer* vb = nullptr;
-    for (const VertexElement& elem : decl->getElements()) {
-        if (elem.getSource() != lastSource) {
-            lastSource = elem.getSource();
-            const auto& bindings = binding->getBindings();
-            auto found = bindings.find(elem.getSource());
-            vb = found == bindings.end() ? nullptr : found->second.get();
-            if (!vb) continue;
-            const GLuint id = glBufferIdOf(*vb, source);
-            if (id != mBoundArrayBuffer) {
-                glBindBuffer(GL_ARRAY_BUFFER, id);
-                mBoundArrayBuffer = id;
+    // The arrays the binding kept from the last draw of the same declaration over it, or
+    // derived again when either changed since (or the binding keeps none).
+    const GLVertexArray* arrays = nullptr;
+    size_t arrayCount = 0;
+    GLVertexArrayList* cache = typeid(binding) == typeid(GLVertexBufferBinding)
+                                   ? &static_cast<const GLVertexBufferBinding&>(binding)._getArrayCache()
+                                   : nullptr;
+    if (cache && cache->isCurrentFor(decl, binding)) {
+        arrays = cache->arrays;
+        arrayCount = cache->count;
+    } else {
+        deriveVertexArrays(decl, binding, mDerivedArrays);
+        arrays = mDerivedArrays.data();
+        arrayCount = mDerivedArrays.size();
+        if (cache) {
+            if (arrayCount <= GLVertexArrayList::kCapacity) {
+                std::copy(mDerivedArrays.begin(), mDerivedArrays.end(), cache->arrays);
+                cache->count = arrayCount;
+                cache->declarationVersion = decl.getVersion();
+                cache->bindingVersion = binding.getVersion();
+            } else {
+                cache->declarationVersion = cache->bindingVersion = 0;
             }
         }
-        if (!vb) continue;
-        const GLsizei stride = static_cast<GLsizei>(vb->getVertexSize());
-        const void* ptr = bufferOffset(elem.getOffset() + op.vertexData->vertexStart * vb->getVertexSize());
-        const GLMappings::ElementFormat fmt = GLMappings::vertexElement(elem.getType());
-        switch (elem.getSemantic()) {
-        case SEM_POSITION:
-            glVertexPointer(fmt.components, fmt.type, stride, ptr);
+    }
+
+    uint32 wanted = 0;
+    bool clientUnitMoved = false;
+    for (size_t i = 0; i < arrayCount; ++i) {
+        const GLVertexArray& a = arrays[i];
+        mState->bindArrayBuffer(a.buffer);
+        const void* ptr = bufferOffset(a.offset + vd.vertexStart * static_cast<size_t>(a.stride));
+        switch (a.kind) {
+        case GLVertexArray::POSITION:
+            glVertexPointer(a.components, a.type, a.stride, ptr);
             wanted |= ARRAY_VERTEX;
             break;
-        case SEM_NORMAL:
-            glNormalPointer(fmt.type, stride, ptr);
+        case GLVertexArray::NORMAL:
+            glNormalPointer(a.type, a.stride, ptr);
             wanted |= ARRAY_NORMAL;
             break;
-        case SEM_DIFFUSE:
-            glColorPointer(fmt.components, fmt.type, stride, ptr);
+        case GLVertexArray::DIFFUSE:
+            glColorPointer(a.components, a.type, a.stride, ptr);
             wanted |= ARRAY_COLOUR;
-            hasDiffuse = true;
             break;
-        case SEM_SPECULAR:
-            glSecondaryColorPointer(fmt.components == 4 ? 3 : fmt.components, fmt.type, stride, ptr);
+        case GLVertexArray::SPECULAR:
+            glSecondaryColorPointer(a.components, a.type, a.stride, ptr);
             wanted |= ARRAY_SECONDARY;
             break;
-        case SEM_TEXTURE_COORDINATES:
+        case GLVertexArray::TEXTURE_COORDINATES:
             // Every unit whose coordinate set is this element's index reads it.
             for (size_t unit = 0; unit < mFixedFunctionUnits; ++unit) {
-                if (mTexCoordIndex[unit] != elem.getIndex()) continue;
+                if (mTexCoordIndex[unit] != a.index) continue;
                 glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
                 clientUnitMoved = true;
-                glTexCoordPointer(fmt.components, fmt.type, stride, ptr);
+                glTexCoordPointer(a.components, a.type, a.stride, ptr);
                 wanted |= ARRAY_TEXCOORD0 << unit;
             }
             break;
-        // Blend data, binormals and tangents feed GPU programs, which are not bound by this pipeline.
-        case SEM_BLEND_WEIGHTS:
-        case SEM_BLEND_INDICES:
-        case SEM_BINORMAL:
-        case SEM_TANGENT: break;
         }
     }
+    const bool hasDiffuse = (wanted & ARRAY_COLOUR) != 0;
 
     const uint32 changed = wanted ^ mEnabledArrays;
     if (changed) {
@@ -203,13 +262,9 @@ void GLRenderSystem::_render(const RenderOperation& op) {
             else
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (changed & ARRAY_SECONDARY) {
-            // Without lighting the secondary colour is only added when asked for.
-            if (wanted & ARRAY_SECONDARY)
-                glEnable(GL_COLOR_SUM);
-            else
-                glDisable(GL_COLOR_SUM);
-        }
+        // Without lighting the secondary colour is only added when asked for.
+        if (changed & ARRAY_SECONDARY)
+            mState->setEnabled(GLStateCache::CAP_COLOR_SUM, (wanted & ARRAY_SECONDARY) != 0);
         mEnabledArrays = wanted;
     }
     if (clientUnitMoved) glClientActiveTexture(GL_TEXTURE0);
@@ -228,11 +283,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
         if (!glib)
             ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                         "GLRenderSystem::_render: the index buffer was not made by the GL buffer manager", source);
-        const GLuint id = glib->getGLBufferId();
-        if (id != mBoundElementBuffer) {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
-            mBoundElementBuffer = id;
-        }
+        mState->bindElementBuffer(glib->getGLBufferId());
         indexType = GLMappings::indexType(glib->getType());
         indexOffset = bufferOffset(op.indexData->indexStart * glib->getIndexSize());
         count = static_cast<GLsizei>(op.indexData->indexCount);

@@ -7,6 +7,7 @@
 #include "ZorvGLContext.h"
 #include "ZorvGLMappings.h"
 #include "ZorvGLRenderWindow.h"
+#include "ZorvGLStateCache.h"
 #include "ZorvRenderTarget.h"
 
 namespace Zorv {
@@ -24,17 +25,18 @@ void GLRenderSystem::initialiseState() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Clears and draws are limited to the current viewport through the scissor rectangle.
     glEnable(GL_SCISSOR_TEST);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
+    mState->setEnabled(GLStateCache::CAP_DEPTH_TEST, true);
+    mState->depthFunc(GL_LEQUAL);
+    mState->depthMask(true);
+    mDepthWrite = true;
     glFrontFace(GL_CCW);
     mCullingMode = CULL_CLOCKWISE;
     applyCulling();
     mEnabledArrays = 0;
     mColourArrayUsed = true;
-    mBoundArrayBuffer = mBoundElementBuffer = 0;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    mState->bindArrayBuffer(0);
+    mState->bindElementBuffer(0);
+    mModelViewDirty = true;
     for (size_t& i : mTexCoordIndex) i = 0;
     for (size_t i = 0; i < kMaxUnits; ++i) mTexCoordIndex[i] = i;
     mActiveUnit = 0;
@@ -255,12 +257,14 @@ void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform) {
 void GLRenderSystem::_setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
                                        SceneBlendOperation op) {
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && op == SBO_ADD) {
-        glDisable(GL_BLEND);
+        mState->setEnabled(GLStateCache::CAP_BLEND, false);
         return;
     }
-    glEnable(GL_BLEND);
-    glBlendFunc(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor));
-    glBlendEquation(GLMappings::blendOperation(op));
+    mState->setEnabled(GLStateCache::CAP_BLEND, true);
+    const GLenum src = GLMappings::blendFactor(sourceFactor), dst = GLMappings::blendFactor(destFactor);
+    mState->blendFunc(src, dst, src, dst);
+    const GLenum equation = GLMappings::blendOperation(op);
+    mState->blendEquation(equation, equation);
 }
 
 void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
@@ -268,29 +272,26 @@ void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, Sc
                                                SceneBlendOperation op, SceneBlendOperation alphaOp) {
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && sourceFactorAlpha == SBF_ONE &&
         destFactorAlpha == SBF_ZERO && op == SBO_ADD && alphaOp == SBO_ADD) {
-        glDisable(GL_BLEND);
+        mState->setEnabled(GLStateCache::CAP_BLEND, false);
         return;
     }
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor),
-                        GLMappings::blendFactor(sourceFactorAlpha), GLMappings::blendFactor(destFactorAlpha));
-    glBlendEquationSeparate(GLMappings::blendOperation(op), GLMappings::blendOperation(alphaOp));
+    mState->setEnabled(GLStateCache::CAP_BLEND, true);
+    mState->blendFunc(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor),
+                      GLMappings::blendFactor(sourceFactorAlpha), GLMappings::blendFactor(destFactorAlpha));
+    mState->blendEquation(GLMappings::blendOperation(op), GLMappings::blendOperation(alphaOp));
 }
 
 void GLRenderSystem::_setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) {
     if (func == CMPF_ALWAYS_PASS) {
-        glDisable(GL_ALPHA_TEST);
+        mState->setEnabled(GLStateCache::CAP_ALPHA_TEST, false);
     } else {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GLMappings::compareFunction(func), static_cast<GLfloat>(value) / 255.0f);
+        mState->setEnabled(GLStateCache::CAP_ALPHA_TEST, true);
+        mState->alphaFunc(GLMappings::compareFunction(func), static_cast<GLfloat>(value) / 255.0f);
     }
     // Coverage from alpha only means something with samples to cover.
     const bool coverage = alphaToCoverage && func != CMPF_ALWAYS_PASS && mActiveRenderTarget &&
                           mActiveRenderTarget->getFSAA() > 1;
-    if (coverage)
-        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-    else
-        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    mState->setEnabled(GLStateCache::CAP_SAMPLE_ALPHA_TO_COVERAGE, coverage);
 }
 
 // ---- depth, colour mask, bias ---------------------------------------------------------------
@@ -301,24 +302,22 @@ void GLRenderSystem::_setDepthBufferParams(bool depthTest, bool depthWrite, Comp
     _setDepthBufferFunction(depthFunction);
 }
 
+// The clear depth is not part of it: every depth clear sets its own.
 void GLRenderSystem::_setDepthBufferCheckEnabled(bool enabled) {
-    if (enabled) {
-        glClearDepth(1.0);
-        glEnable(GL_DEPTH_TEST);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
+    mState->setEnabled(GLStateCache::CAP_DEPTH_TEST, enabled);
 }
 
 void GLRenderSystem::_setDepthBufferWriteEnabled(bool enabled) {
-    glDepthMask(enabled ? GL_TRUE : GL_FALSE);
+    mState->depthMask(enabled);
     mDepthWrite = enabled;
 }
 
-void GLRenderSystem::_setDepthBufferFunction(CompareFunction func) { glDepthFunc(GLMappings::compareFunction(func)); }
+void GLRenderSystem::_setDepthBufferFunction(CompareFunction func) {
+    mState->depthFunc(GLMappings::compareFunction(func));
+}
 
 void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) {
-    glColorMask(red, green, blue, alpha);
+    mState->colourMask(red, green, blue, alpha);
     mColourWrite[0] = red;
     mColourWrite[1] = green;
     mColourWrite[2] = blue;
@@ -326,17 +325,12 @@ void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blu
 }
 
 void GLRenderSystem::applyDepthBias(float constantBias, float slopeScaleBias) {
-    if (constantBias != 0.0f || slopeScaleBias != 0.0f) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_POLYGON_OFFSET_POINT);
-        glEnable(GL_POLYGON_OFFSET_LINE);
-        // A positive bias pulls towards the camera; GL offsets pull towards it when negative.
-        glPolygonOffset(-slopeScaleBias, -constantBias);
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_POLYGON_OFFSET_POINT);
-        glDisable(GL_POLYGON_OFFSET_LINE);
-    }
+    const bool on = constantBias != 0.0f || slopeScaleBias != 0.0f;
+    mState->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_FILL, on);
+    mState->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_POINT, on);
+    mState->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_LINE, on);
+    // A positive bias pulls towards the camera; GL offsets pull towards it when negative.
+    if (on) mState->polygonOffset(-slopeScaleBias, -constantBias);
 }
 
 void GLRenderSystem::_setDepthBias(float constantBias, float slopeScaleBias) {
@@ -353,12 +347,12 @@ void GLRenderSystem::applyCulling() {
     const bool flip = isFlipping() != mInvertVertexWinding;
     GLenum face = GL_BACK;
     switch (mCullingMode) {
-    case CULL_NONE: glDisable(GL_CULL_FACE); return;
+    case CULL_NONE: mState->setEnabled(GLStateCache::CAP_CULL_FACE, false); return;
     case CULL_CLOCKWISE: face = flip ? GL_FRONT : GL_BACK; break;
     case CULL_ANTICLOCKWISE: face = flip ? GL_BACK : GL_FRONT; break;
     }
-    glEnable(GL_CULL_FACE);
-    glCullFace(face);
+    mState->setEnabled(GLStateCache::CAP_CULL_FACE, true);
+    mState->cullFace(face);
 }
 
 void GLRenderSystem::_setCullingMode(CullingMode mode) {
@@ -367,16 +361,13 @@ void GLRenderSystem::_setCullingMode(CullingMode mode) {
 }
 
 void GLRenderSystem::_setPolygonMode(PolygonMode level) {
-    glPolygonMode(GL_FRONT_AND_BACK, GLMappings::polygonMode(level));
+    mState->polygonMode(GLMappings::polygonMode(level));
 }
 
 // ---- stencil --------------------------------------------------------------------------------
 
 void GLRenderSystem::setStencilCheckEnabled(bool enabled) {
-    if (enabled)
-        glEnable(GL_STENCIL_TEST);
-    else
-        glDisable(GL_STENCIL_TEST);
+    mState->setEnabled(GLStateCache::CAP_STENCIL_TEST, enabled);
 }
 
 void GLRenderSystem::applyStencilOps() {

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include "ZorvTestPaths.h"
 
@@ -43,9 +44,13 @@ public:
         GLSetup& s = *gSetup;
         s.logs.reset(new LogManager());
         s.logs->createLog("ZorvGLTests.log", true, false, true)->addListener(&s.log);
-        const std::string pluginFile = std::string(ZORV_TEST_BINARY_DIR) + "/gl_plugins.cfg";
+        // ctest runs the tests as parallel processes: each writes files of its own, so that
+        // none reads another's half-written plug-in list.
+        const std::string suffix = "_" + std::to_string(getpid()) + ".cfg";
+        const std::string pluginFile = std::string(ZORV_TEST_BINARY_DIR) + "/gl_plugins" + suffix;
         std::ofstream(pluginFile) << "PluginFolder=" << ZORV_TEST_PLUGIN_DIR << "\nPlugin=RenderSystem_GL\n";
-        s.configFile = std::string(ZORV_TEST_BINARY_DIR) + "/gl_test_zorv.cfg";
+        s.pluginFile = pluginFile;
+        s.configFile = std::string(ZORV_TEST_BINARY_DIR) + "/gl_test_zorv" + suffix;
         std::remove(s.configFile.c_str());
         s.root.reset(new Root(pluginFile, s.configFile, "ZorvGLTests.log"));
         s.rs = s.root->getRenderSystemByName("GL Render System");
@@ -60,6 +65,10 @@ public:
         pinLoadedLibraries();
     }
     void TearDown() override {
+        if (gSetup) {
+            std::remove(gSetup->pluginFile.c_str());
+            std::remove(gSetup->configFile.c_str());
+        }
         delete gSetup;
         gSetup = nullptr;
     }

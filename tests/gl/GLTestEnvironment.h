@@ -31,6 +31,7 @@ struct GLSetup {
     Zorv::RenderSystem* rs = nullptr;
     Zorv::RenderWindow* window = nullptr;
     Zorv::Viewport* viewport = nullptr;
+    std::string pluginFile;
     std::string configFile;
 };
 
