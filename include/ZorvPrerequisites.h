@@ -76,6 +76,7 @@ class LightFactory;
 class Log;
 class LogManager;
 class Material;
+class MeshManager;
 class MovableObject;
 class MovableObjectFactory;
 class Node;

@@ -159,6 +159,8 @@ public:
     /// The number of the next frame; advances once per frame.
     unsigned long getNextFrameNumber() const { return mNextFrame; }
     Timer* getTimer() { return mTimer; }
+    /// The mesh manager Root created.
+    MeshManager* getMeshManager() const { return mMeshManager; }
 
     void setRemoveRenderQueueStructuresOnClear(bool r) { mRemoveQueueStructuresOnClear = r; }
     bool getRemoveRenderQueueStructuresOnClear() const { return mRemoveQueueStructuresOnClear; }
@@ -256,6 +258,7 @@ private:
     ArchiveFactory* mZipArchiveFactory = nullptr;
     MovableObjectFactory* mLightFactory = nullptr;
     SceneManagerEnumerator* mSceneManagerEnum = nullptr;
+    MeshManager* mMeshManager = nullptr;
     RenderSystemCapabilitiesManager* mRenderSystemCapabilitiesManager = nullptr;
     Timer* mTimer = nullptr;
     WorkQueue* mWorkQueue = nullptr;

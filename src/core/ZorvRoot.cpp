@@ -17,6 +17,7 @@
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvLight.h"
 #include "ZorvLogManager.h"
+#include "ZorvMeshManager.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlatformInformation.h"
 #include "ZorvPlugin.h"
@@ -79,6 +80,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
 
     mSceneManagerEnum = new SceneManagerEnumerator();
     mRenderSystemCapabilitiesManager = new RenderSystemCapabilitiesManager();
+    mMeshManager = new MeshManager();
     mTimer = new Timer();
 
     mFileSystemArchiveFactory = new FileSystemArchiveFactory();
@@ -123,6 +125,8 @@ Root::~Root() {
     mZipArchiveFactory = nullptr;
     delete mFileSystemArchiveFactory;
     mFileSystemArchiveFactory = nullptr;
+    delete mMeshManager;
+    mMeshManager = nullptr;
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
 
@@ -258,6 +262,12 @@ RenderWindow* Root::initialise(bool autoCreateWindow, const String& windowTitle,
 void Root::oneTimePostWindowInit() {
     if (mFirstTimePostWindowInit) return;
     mWorkQueue->startup(true);
+    // The prefab meshes live in the render system's buffers; a render system without a buffer
+    // manager can draw no meshes, so there is nothing to prepare for it.
+    if (HardwareBufferManager::getSingletonPtr())
+        mMeshManager->_initialise();
+    else
+        logLine("Root: the render system has no hardware buffer manager; prefab meshes not created");
     initialisePlugins();
     mFirstTimePostWindowInit = true;
 }
