@@ -325,7 +325,8 @@ private:
     /// The last top-level object of each name.
     static NameIndex indexByName(const AbstractNodeList& nodes);
     void processObjects(AbstractNodeList& nodes, const AbstractNodeList& top);
-    void processObjects(AbstractNodeList& nodes, const NameIndex& top, const NameIndex& imports);
+    void processObjects(AbstractNodeList& nodes, const NameIndex& top, const NameIndex& imports,
+                        std::vector<const AbstractNode*>& active);
     void overlayObject(const AbstractNodePtr& source, ObjectAbstractNode& dest);
     void overlayOwned(ObjectAbstractNode& src, ObjectAbstractNode& dest);
     void processVariables(AbstractNodeList& nodes, size_t depth);

@@ -259,13 +259,16 @@ ScriptCompiler::NameIndex ScriptCompiler::indexByName(const AbstractNodeList& no
 
 void ScriptCompiler::processObjects(AbstractNodeList& nodes, const AbstractNodeList& top) {
     // Indexed once: a linear search per base makes large scripts quadratic.
-    processObjects(nodes, indexByName(top), indexByName(mImportTable));
+    std::vector<const AbstractNode*> active;
+    processObjects(nodes, indexByName(top), indexByName(mImportTable), active);
 }
 
-void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& top, const NameIndex& imports) {
+void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& top, const NameIndex& imports,
+                                    std::vector<const AbstractNode*>& active) {
     for (const AbstractNodePtr& node : nodes) {
         ObjectAbstractNode* obj = asObject(node);
         if (!obj) continue;
+        const size_t activeBefore = active.size();
         for (const String& base : obj->bases) {
             const AbstractNodePtr* target = nullptr;
             auto inTop = top.find(base);
@@ -280,9 +283,20 @@ void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& to
                          "base object named \"" + base + "\" not found in script definition");
                 continue;
             }
+            // A base that contains this object, or whose copy is being expanded around it, would be
+            // copied into itself again and again.
+            bool recursive = std::find(active.begin(), active.end(), target->get()) != active.end();
+            for (const AbstractNode* p = obj; p && !recursive; p = p->parent) recursive = p == target->get();
+            if (recursive) {
+                addError(CE_INVALIDPARAMETERS, obj->file, int(obj->line),
+                         "base object named \"" + base + "\" is inherited recursively");
+                continue;
+            }
             overlayObject(*target, *obj);
+            active.push_back(target->get());
         }
-        processObjects(obj->children, top, imports);
+        processObjects(obj->children, top, imports, active);
+        active.resize(activeBefore);
         // Inherited properties go first so that the object's own ones, read later, win.
         obj->children.insert(obj->children.begin(), obj->overrides.begin(), obj->overrides.end());
     }

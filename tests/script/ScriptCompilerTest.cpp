@@ -137,10 +137,11 @@ TEST_F(CompilerTest, BaseVariablesAreInheritedUnlessRedefined) {
     EXPECT_EQ(show(object(nodes->back())->children), "p(one mine)");
 }
 
-TEST_F(CompilerTest, SelfInheritanceTerminates) {
-    AbstractNodeListPtr nodes = ast("material a : a { p 1 }\nmaterial x : y { q 1 }\nmaterial y : x { r 1 }\n");
-    EXPECT_EQ(show(object(nodes->front())->children), "p(1) p(1)");
-    EXPECT_EQ(nodes->size(), 3u);
+TEST_F(CompilerTest, MutualInheritanceBetweenTopLevelObjectsIsFinite) {
+    AbstractNodeListPtr nodes = ast("material x : y { q 1 }\nmaterial y : x { r 1 }\n");
+    EXPECT_EQ(show(object(nodes->front())->children), "r(1) q(1)");
+    EXPECT_EQ(show(object(nodes->back())->children), "r(1) q(1) r(1)");
+    EXPECT_TRUE(listener.errors.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,6 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"7@e.material:3 variable $a refers to itself"}},
         ErrorCase{"VariableValueThatIsNoChunk", "set $a \"x { y\"\n\nmaterial m { p $a }",
                   {"7@e.material:3 value of variable $a: unexpected token at line 1"}},
+        ErrorCase{"InheritsItself", "material a : a { p 1 }", {"7@e.material:1 base object named \"a\" is inherited recursively"}},
+        ErrorCase{"InheritsItsContainer", "material a {\n technique t : a {}\n}",
+                  {"7@e.material:2 base object named \"a\" is inherited recursively"}},
+        ErrorCase{"InheritsThroughACopyOfItself", "material m { technique : m2 {} }\nmaterial m2 { pass : m2 {} }",
+                  {"7@e.material:2 base object named \"m2\" is inherited recursively",
+                   "7@e.material:2 base object named \"m2\" is inherited recursively"}},
         ErrorCase{"AbstractWithoutClass", "\nabstract {\n}", {"0@e.material:2 abstract object without a class"}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
