@@ -276,6 +276,9 @@ public:
 
     /// Variables, like objects, may be nested at most this deep when they refer to each other.
     static const size_t MAX_VARIABLE_DEPTH = 64;
+    /// At most this many values are produced by variable expansion in one compile, so that variables
+    /// that each repeat the previous one cannot grow the tree exponentially.
+    static const size_t MAX_EXPANDED_VALUES = 1u << 18;
 
     ScriptCompiler();
     virtual ~ScriptCompiler();
@@ -339,6 +342,7 @@ private:
     std::multimap<String, String> mImportRequests;
     AbstractNodeList mImportTable;
     ErrorList mErrors;
+    size_t mExpandedValues = 0;
     String mGroup;
     ScriptCompilerListener* mListener = nullptr;
 };

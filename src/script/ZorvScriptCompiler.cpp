@@ -98,6 +98,7 @@ void ScriptCompiler::resetState(const String& group) {
     mImports.clear();
     mImportRequests.clear();
     mImportTable.clear();
+    mExpandedValues = 0;
 }
 
 AbstractNodeListPtr ScriptCompiler::convertToAST(const ConcreteNodeListPtr& nodes) {
@@ -445,6 +446,19 @@ void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
         } catch (const Exception& e) {
             addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
                      "value of variable " + access->name + ": " + e.getDescription());
+            ++it;
+            continue;
+        }
+        if (mExpandedValues > MAX_EXPANDED_VALUES) {
+            // Reported once: the accesses left over would otherwise give an error each.
+            ++it;
+            continue;
+        }
+        mExpandedValues += expanded.size();
+        if (mExpandedValues > MAX_EXPANDED_VALUES) {
+            addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
+                     "variables expand to more than " +
+                         StringConverter::toString(unsigned(MAX_EXPANDED_VALUES)) + " values");
             ++it;
             continue;
         }

@@ -191,6 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"AbstractWithoutClass", "\nabstract {\n}", {"0@e.material:2 abstract object without a class"}}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
+TEST(CompilerErrors, ExponentialVariableExpansionIsCut) {
+    ScriptLog log;
+    RecordingListener listener;
+    ScriptCompiler compiler;
+    compiler.setListener(&listener);
+    String text = "set $v0 x\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "set $v" + std::to_string(i) + " \"$v" + std::to_string(i - 1) + " $v" + std::to_string(i - 1) + "\"\n";
+    text += "material m { p $v40 }\n";
+    EXPECT_FALSE(compiler.compile(text, "x.material", "General"));
+    EXPECT_EQ(listener.errors, (std::vector<std::string>{"7@x.material:42 variables expand to more than 262144 values"}));
+}
+
 TEST(CompilerErrors, AreLoggedWithoutAListener) {
     ScriptLog log;
     ScriptCompiler compiler;
