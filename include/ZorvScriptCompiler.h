@@ -279,6 +279,8 @@ public:
     /// At most this many values are produced by variable expansion in one compile, so that variables
     /// that each repeat the previous one cannot grow the tree exponentially.
     static const size_t MAX_EXPANDED_VALUES = 1u << 18;
+    /// At most this many nodes are copied from base objects in one compile, for the same reason.
+    static const size_t MAX_INHERITED_NODES = 1u << 21;
 
     ScriptCompiler();
     virtual ~ScriptCompiler();
@@ -343,6 +345,7 @@ private:
     AbstractNodeList mImportTable;
     ErrorList mErrors;
     size_t mExpandedValues = 0;
+    size_t mInheritedNodes = 0;
     String mGroup;
     ScriptCompilerListener* mListener = nullptr;
 };

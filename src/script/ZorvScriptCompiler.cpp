@@ -29,6 +29,23 @@ ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
     return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;
 }
 
+size_t countNodes(const AbstractNodeList& nodes);
+
+size_t countNodes(const AbstractNode& node) {
+    if (node.type == ANT_OBJECT) {
+        const ObjectAbstractNode& obj = static_cast<const ObjectAbstractNode&>(node);
+        return 1 + countNodes(obj.children) + countNodes(obj.values) + countNodes(obj.overrides);
+    }
+    if (node.type == ANT_PROPERTY) return 1 + countNodes(static_cast<const PropertyAbstractNode&>(node).values);
+    return 1;
+}
+
+size_t countNodes(const AbstractNodeList& nodes) {
+    size_t n = 0;
+    for (const AbstractNodePtr& node : nodes) n += countNodes(*node);
+    return n;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -99,6 +116,7 @@ void ScriptCompiler::resetState(const String& group) {
     mImportRequests.clear();
     mImportTable.clear();
     mExpandedValues = 0;
+    mInheritedNodes = 0;
 }
 
 AbstractNodeListPtr ScriptCompiler::convertToAST(const ConcreteNodeListPtr& nodes) {
@@ -267,6 +285,8 @@ void ScriptCompiler::processObjects(AbstractNodeList& nodes, const AbstractNodeL
 void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& top, const NameIndex& imports,
                                     std::vector<const AbstractNode*>& active) {
     for (const AbstractNodePtr& node : nodes) {
+        // Over budget: reported once where it happened, the rest stays as it is.
+        if (mInheritedNodes > MAX_INHERITED_NODES) return;
         ObjectAbstractNode* obj = asObject(node);
         if (!obj) continue;
         const size_t activeBefore = active.size();
@@ -292,6 +312,13 @@ void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& to
                 addError(CE_INVALIDPARAMETERS, obj->file, int(obj->line),
                          "base object named \"" + base + "\" is inherited recursively");
                 continue;
+            }
+            mInheritedNodes += countNodes(**target);
+            if (mInheritedNodes > MAX_INHERITED_NODES) {
+                addError(CE_INVALIDPARAMETERS, obj->file, int(obj->line),
+                         "base objects copy more than " + StringConverter::toString(unsigned(MAX_INHERITED_NODES)) +
+                             " nodes");
+                return;
             }
             overlayObject(*target, *obj);
             active.push_back(target->get());

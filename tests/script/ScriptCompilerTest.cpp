@@ -204,6 +204,21 @@ TEST(CompilerErrors, ExponentialVariableExpansionIsCut) {
     EXPECT_EQ(listener.errors, (std::vector<std::string>{"7@x.material:42 variables expand to more than 262144 values"}));
 }
 
+TEST(CompilerErrors, ExponentialInheritanceIsCut) {
+    ScriptLog log;
+    RecordingListener listener;
+    ScriptCompiler compiler;
+    compiler.setListener(&listener);
+    // Each material holds two copies of the one before it.
+    String text = "material a0 { p 1 }\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "material a" + std::to_string(i) + " { technique : a" + std::to_string(i - 1) + " {} pass : a" +
+                std::to_string(i - 1) + " {} }\n";
+    EXPECT_FALSE(compiler.compile(text, "x.material", "General"));
+    EXPECT_EQ(listener.errors,
+              (std::vector<std::string>{"7@x.material:11 base objects copy more than 2097152 nodes"}));
+}
+
 TEST(CompilerErrors, AreLoggedWithoutAListener) {
     ScriptLog log;
     ScriptCompiler compiler;
