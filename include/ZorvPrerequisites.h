@@ -94,6 +94,7 @@ class Root;
 class SceneManager;
 class SceneManagerEnumerator;
 class SceneManagerFactory;
+class ScriptCompilerManager;
 class SceneNode;
 class ShadowCameraSetup;
 class ShadowCaster;

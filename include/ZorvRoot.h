@@ -259,6 +259,7 @@ private:
     MovableObjectFactory* mLightFactory = nullptr;
     SceneManagerEnumerator* mSceneManagerEnum = nullptr;
     MeshManager* mMeshManager = nullptr;
+    ScriptCompilerManager* mCompilerManager = nullptr;
     RenderSystemCapabilitiesManager* mRenderSystemCapabilitiesManager = nullptr;
     Timer* mTimer = nullptr;
     WorkQueue* mWorkQueue = nullptr;

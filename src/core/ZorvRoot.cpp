@@ -26,6 +26,7 @@
 #include "ZorvRenderSystemCapabilities.h"
 #include "ZorvRenderSystemCapabilitiesManager.h"
 #include "ZorvResourceGroupManager.h"
+#include "ZorvScriptCompiler.h"
 #include "ZorvStringInterface.h"
 #include "ZorvStringUtil.h"
 #include "ZorvTimer.h"
@@ -91,6 +92,8 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
     DDSCodec::startup();
     FreeImageCodec::startup();
 
+    mCompilerManager = new ScriptCompilerManager();
+
     mAutoWindow = nullptr;
 
     mLightFactory = new LightFactory();
@@ -144,6 +147,8 @@ Root::~Root() {
     mDynLibManager = nullptr;
     delete mLogManager;
     mLogManager = nullptr;
+    delete mCompilerManager; // tolerates the resource group manager being gone
+    mCompilerManager = nullptr;
 
     mAutoWindow = nullptr;
     mFirstTimePostWindowInit = false;
