@@ -36,6 +36,10 @@ VertexBufferBinding* GLHardwareBufferManagerBase::createVertexBufferBindingImpl(
     return new GLVertexBufferBinding();
 }
 
+VertexDeclaration* GLHardwareBufferManagerBase::createVertexDeclarationImpl() {
+    return new GLVertexDeclaration();
+}
+
 GLHardwareBufferManager::GLHardwareBufferManager() : HardwareBufferManager(new GLHardwareBufferManagerBase()) {}
 
 GLHardwareBufferManager::~GLHardwareBufferManager() { delete mImpl; }

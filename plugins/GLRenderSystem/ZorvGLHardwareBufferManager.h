@@ -20,6 +20,8 @@ public:
 protected:
     /// A GLVertexBufferBinding, which keeps the vertex arrays its draws use.
     VertexBufferBinding* createVertexBufferBindingImpl() override;
+    /// A GLVertexDeclaration (a plain declaration, allocated beside the others).
+    VertexDeclaration* createVertexDeclarationImpl() override;
 };
 
 /// The process-wide manager singleton over its own GL implementation.

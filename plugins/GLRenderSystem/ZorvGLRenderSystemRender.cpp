@@ -33,6 +33,25 @@ enum ArrayBit : uint32 {
 /// GL takes offsets into the bound buffer object in place of pointers.
 const void* bufferOffset(size_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
 
+/**
+ * Starts fetching what a draw reads of its vertex data: its first 32 bytes (which may straddle
+ * two lines), the declaration's first line and the binding's first three (its type, versions
+ * and first arrays). Any address may be 0, or of an object gone: prefetches never fault, and
+ * bytes past a smaller object are harmless.
+ */
+void prefetchDraw(uintptr_t vertexData, uintptr_t declaration, uintptr_t binding) {
+    auto fetch = [](uintptr_t address) { __builtin_prefetch(reinterpret_cast<const void*>(address)); };
+    if (vertexData) {
+        fetch(vertexData);
+        fetch(vertexData + 32);
+    }
+    if (declaration) fetch(declaration);
+    if (binding)
+        for (uintptr_t line = 0; line < 3; ++line) fetch(binding + 64 * line);
+}
+
+uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
 } // namespace
 
 void GLRenderSystem::_beginFrame() {
@@ -165,13 +184,18 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     const VertexData& vd = *op.vertexData;
     const VertexDeclaration& decl = *vd.vertexDeclaration;
     const VertexBufferBinding& binding = *vd.vertexBufferBinding;
-    // Each draw is usually of other vertex data than the last: fetch the declaration and the
-    // binding from memory while the matrix is loaded and the bookkeeping runs.
-    __builtin_prefetch(&decl);
-    // The binding's first lines hold its type, versions and the first arrays (prefetches of
-    // bytes past a smaller object are harmless).
-    const char* bindingBytes = static_cast<const char*>(static_cast<const void*>(&binding));
-    for (int line = 0; line < 3; ++line) __builtin_prefetch(bindingBytes + 64 * line);
+    // Each draw is usually of other vertex data than the last, somewhere else in memory: fetch
+    // the declaration and the binding together (in case the last draw did not foresee them).
+    prefetchDraw(0, addressOf(&decl), addressOf(&binding));
+    const GLVertexBufferBinding* glBinding = typeid(binding) == typeid(GLVertexBufferBinding)
+                                                 ? static_cast<const GLVertexBufferBinding*>(&binding)
+                                                 : nullptr;
+    if (const GLVertexBufferBinding* last = GLVertexBufferBinding::_getLastDrawn()) {
+        GLVertexBufferBinding::NextDraw& after = last->_getNextDraw();
+        if (after.vertexData != addressOf(&vd) || after.binding != addressOf(&binding))
+            after = {addressOf(&vd), addressOf(&decl), addressOf(&binding)};
+    }
+    GLVertexBufferBinding::_setLastDrawn(glBinding);
     if (mModelViewDirty) loadModelView();
     const GLenum mode = GLMappings::primitiveType(op.operationType);
     RenderSystem::_render(op);
@@ -180,9 +204,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     // derived again when either changed since (or the binding keeps none).
     const GLVertexArray* arrays = nullptr;
     size_t arrayCount = 0;
-    GLVertexArrayList* cache = typeid(binding) == typeid(GLVertexBufferBinding)
-                                   ? &static_cast<const GLVertexBufferBinding&>(binding)._getArrayCache()
-                                   : nullptr;
+    GLVertexArrayList* cache = glBinding ? &glBinding->_getArrayCache() : nullptr;
     if (cache && cache->isCurrentFor(decl, binding)) {
         arrays = cache->arrays;
         arrayCount = cache->count;
@@ -300,6 +322,12 @@ void GLRenderSystem::_render(const RenderOperation& op) {
             glDrawArrays(mode, 0, count);
     } while (updatePassIterationRenderState());
     if (mDerivedDepthBias) applyDepthBias(mDepthBiasConstant, mDepthBiasSlope);
+    // What came after this draw last time comes next, most likely: start fetching its vertex
+    // data, declaration and binding, which would otherwise be read one after the other.
+    if (glBinding) {
+        const GLVertexBufferBinding::NextDraw& next = glBinding->_getNextDraw();
+        prefetchDraw(next.vertexData, next.declaration, next.binding);
+    }
 }
 
 void GLRenderSystem::bindGpuProgramParameters(GpuProgramType, const GpuProgramParametersSharedPtr&, uint16) {}

@@ -1,11 +1,15 @@
-// The GL buffer manager's vertex buffer bindings carry, beside the bound buffers, the vertex
-// arrays a draw derived from them and its declaration last time: a draw whose declaration and
-// binding are unchanged since then reads this short flat list instead of walking the element
-// list, the binding map and every buffer again.
+// The GL buffer manager's vertex declarations and bindings. A binding carries, beside the bound
+// buffers, the vertex arrays a draw derived from it and its declaration last time: a draw whose
+// declaration and binding are unchanged since then reads this short flat list instead of
+// walking the element list, the binding map and every buffer again. It also remembers where
+// the draw after it found its vertex data, to fetch that from memory a draw ahead. Both kinds
+// are allocated side by side in pools, so that a frame walking many of them touches few pages.
 #ifndef ZORV_GLVERTEXBUFFERBINDING_H
 #define ZORV_GLVERTEXBUFFERBINDING_H
 
 #include "ZorvGLPrerequisites.h"
+
+#include <cstdint>
 
 #include "ZorvVertexDeclaration.h"
 
@@ -42,11 +46,42 @@ struct GLVertexArrayList {
 
 class GLVertexBufferBinding final : public VertexBufferBinding {
 public:
+    ~GLVertexBufferBinding() override;
+
+    /**
+     * Where the draw that came right after this binding's last draw found its vertex data,
+     * declaration and binding. Frames mostly repeat the order of their draws, so the next draw
+     * of this binding starts fetching those. Addresses only, which may be of objects gone
+     * since: they are prefetched (which never faults), never read through.
+     */
+    struct NextDraw {
+        uintptr_t vertexData = 0;
+        uintptr_t declaration = 0;
+        uintptr_t binding = 0;
+    };
+    NextDraw& _getNextDraw() const { return mNextDraw; }
+
     /// Filled and checked by the render system's draw; its versions say whether it is current.
     GLVertexArrayList& _getArrayCache() const { return mArrayCache; }
 
+    /// The binding of the render thread's last draw while it exists, or null.
+    static const GLVertexBufferBinding* _getLastDrawn() { return msLastDrawn; }
+    static void _setLastDrawn(const GLVertexBufferBinding* binding) { msLastDrawn = binding; }
+
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
 private:
+    // First after the base: on the line of its version, which every draw reads.
+    mutable NextDraw mNextDraw;
     mutable GLVertexArrayList mArrayCache;
+    static const GLVertexBufferBinding* msLastDrawn;
+};
+
+class GLVertexDeclaration final : public VertexDeclaration {
+public:
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
 };
 
 } // namespace Zorv

@@ -112,6 +112,30 @@ TEST_F(GLStateCacheTest, DeclarationsSharedBetweenBindingsAndBindingsBetweenDecl
     EXPECT_TRUE(colourNear(a.drawAndRead(), kRed));
 }
 
+TEST_F(GLStateCacheTest, VertexDataMadeWhereDestroyedOnesLayDrawsItsOwn) {
+    // Declarations and bindings are recycled: each new one takes the place of the one just
+    // destroyed, right after that one was drawn. In between, another draw follows the
+    // destroyed last draw.
+    Mesh other(quad(-1, -1, 1, 1, 0, kBlue));
+    const ColourValue colours[] = {kRed, kGreen, kRed};
+    for (const ColourValue& colour : colours) {
+        {
+            Mesh m(quad(-1, -1, 1, 1, 0, colour));
+            clear(kGrey);
+            m.draw();
+            EXPECT_TRUE(colourNear(readPixel(32, 32), colour));
+        }
+        clear(kGrey);
+        other.draw();
+        EXPECT_TRUE(colourNear(readPixel(32, 32), kBlue));
+    }
+    // Without colours the next draw is white, whatever the last one left.
+    Mesh plain(quad(-1, -1, 1, 1, 0, kRed), false, false);
+    clear(kGrey);
+    plain.draw();
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue::White));
+}
+
 TEST_F(GLStateCacheTest, StateSetThroughOneRouteThenAnotherTakesEffect) {
     RenderSystem* rs = gl().rs;
     Mesh nearRed(quad(-1, -1, 1, 1, -0.5f, kRed));
