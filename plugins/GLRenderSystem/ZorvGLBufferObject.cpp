@@ -3,6 +3,7 @@
 #include "ZorvException.h"
 #include "ZorvGLContext.h"
 #include "ZorvGLMappings.h"
+#include "ZorvGLStateCache.h"
 #include "ZorvStringConverter.h"
 
 namespace Zorv {
@@ -30,7 +31,7 @@ GLBufferObject::~GLBufferObject() {
         bind();
         glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     }
-    context->getStateCache().forgetBuffer(mId);
+    if (GLStateCache* state = context->getStateCache()) state->forgetBuffer(mId);
     glDeleteBuffers(1, &mId);
 }
 

@@ -8,7 +8,6 @@
 #include <epoxy/egl.h>
 
 #include "ZorvGLPrerequisites.h"
-#include "ZorvGLStateCache.h"
 
 typedef struct _XDisplay Display;
 
@@ -53,8 +52,9 @@ public:
     /// The EGL version text and the platform in use, for the log.
     String describe() const;
 
-    /// What was last set in this context's state.
-    GLStateCache& getStateCache() { return mStateCache; }
+    /// The record of this context's state its render system keeps, or null.
+    GLStateCache* getStateCache() const { return mStateCache; }
+    void setStateCache(GLStateCache* cache) { mStateCache = cache; }
 
     /// The context alive right now, or null: GL objects outliving it skip their deletion.
     static GLContext* getActive() { return msActive; }
@@ -78,7 +78,7 @@ private:
     int mGLVersion = 0;
     int mEGLMajor = 0, mEGLMinor = 0;
     String mPlatformName;
-    GLStateCache mStateCache;
+    GLStateCache* mStateCache = nullptr;
 
     static GLContext* msActive;
 };

@@ -10,6 +10,7 @@
 namespace Zorv {
 
 class GLContext;
+class GLStateCache;
 class GLRenderSystem;
 class GLRenderWindow;
 class GLHardwareBufferManagerBase;

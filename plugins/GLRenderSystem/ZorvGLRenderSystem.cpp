@@ -122,7 +122,9 @@ void GLRenderSystem::createContext() {
     options.headless = yes(mOptions, kHeadless);
     options.fsaa = StringConverter::parseUnsignedInt(mOptions[kFSAA].currentValue);
     mContext.reset(new GLContext(options));
-    mState = &mContext->getStateCache();
+    // A new context is in GL's initial state, whatever the last one was left in.
+    mState.invalidate();
+    mContext->setStateCache(&mState);
 
     const int version = mContext->getGLVersion();
     // Buffer mapping by range and the copy targets are what the buffer code stands on.
@@ -130,7 +132,6 @@ void GLRenderSystem::createContext() {
                           epoxy_has_gl_extension("GL_ARB_copy_buffer") &&
                           epoxy_has_gl_extension("GL_ARB_framebuffer_object"))) {
         mContext.reset();
-        mState = nullptr;
         ZORV_EXCEPT(Exception::ERR_RENDERING_API,
                     "GLRenderSystem::_initialise: OpenGL " + StringConverter::toString(version / 10) + "." +
                         StringConverter::toString(version % 10) +
@@ -249,7 +250,6 @@ void GLRenderSystem::shutdown() {
     mRealCapabilities = nullptr;
     if (mContext) logLine("GL Render System: shut down");
     mContext.reset();
-    mState = nullptr;
 }
 
 String GLRenderSystem::getErrorDescription(long errorNumber) const {

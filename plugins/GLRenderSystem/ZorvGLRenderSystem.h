@@ -8,12 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "ZorvGLStateCache.h"
 #include "ZorvGLVertexBufferBinding.h"
 #include "ZorvRenderSystem.h"
 
 namespace Zorv {
-
-class GLStateCache;
 
 class GLRenderSystem : public RenderSystem {
 public:
@@ -157,8 +156,6 @@ private:
 
     ConfigOptionMap mOptions;
     std::unique_ptr<GLContext> mContext;
-    /// The context's, while there is one.
-    GLStateCache* mState = nullptr;
     HardwareBufferManager* mHardwareBufferManager = nullptr;
     /// The implementation behind it: buffers it made are GL buffers.
     HardwareBufferManagerBase* mGLBufferManagerBase = nullptr;
@@ -199,6 +196,8 @@ private:
     // Vertex arrays enabled by the last draw, so that the next enables and disables only the difference.
     uint32 mEnabledArrays = 0;
     bool mColourArrayUsed = true;
+    /// What was last set in the context's GL state (beside the draw's other fields).
+    GLStateCache mState;
     /// Arrays of a draw whose binding keeps none (kept to reuse its storage).
     std::vector<GLVertexArray> mDerivedArrays;
 };

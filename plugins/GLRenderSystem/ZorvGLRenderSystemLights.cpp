@@ -70,7 +70,7 @@ void GLRenderSystem::setAmbientLight(float r, float g, float b) {
 
 void GLRenderSystem::setShadingType(ShadeOptions so) { glShadeModel(GLMappings::shadeModel(so)); }
 
-void GLRenderSystem::setLightingEnabled(bool enabled) { mState->setEnabled(GLStateCache::CAP_LIGHTING, enabled); }
+void GLRenderSystem::setLightingEnabled(bool enabled) { mState.setEnabled(GLStateCache::CAP_LIGHTING, enabled); }
 
 void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit) {
     // Positions and directions are world-space: with the view matrix loaded, GL keeps them in
@@ -142,9 +142,9 @@ void GLRenderSystem::_setSurfaceParams(const ColourValue& ambient, const ColourV
         else if (tracking & TVC_EMISSIVE)
             mode = GL_EMISSION;
         glColorMaterial(GL_FRONT_AND_BACK, mode);
-        mState->setEnabled(GLStateCache::CAP_COLOR_MATERIAL, true);
+        mState.setEnabled(GLStateCache::CAP_COLOR_MATERIAL, true);
     } else {
-        mState->setEnabled(GLStateCache::CAP_COLOR_MATERIAL, false);
+        mState.setEnabled(GLStateCache::CAP_COLOR_MATERIAL, false);
     }
     GLfloat c[4];
     toGL(diffuse, c);
@@ -190,17 +190,17 @@ void GLRenderSystem::_setPointParameters(Real size, bool attenuationEnabled, Rea
 }
 
 void GLRenderSystem::setNormaliseNormals(bool normalise) {
-    mState->setEnabled(GLStateCache::CAP_NORMALIZE, normalise);
+    mState.setEnabled(GLStateCache::CAP_NORMALIZE, normalise);
 }
 
 void GLRenderSystem::_setFog(FogMode mode, const ColourValue& colour, Real expDensity, Real linearStart,
                              Real linearEnd) {
     const GLenum glMode = GLMappings::fogMode(mode);
     if (glMode == GL_NONE) {
-        mState->setEnabled(GLStateCache::CAP_FOG, false);
+        mState.setEnabled(GLStateCache::CAP_FOG, false);
         return;
     }
-    mState->setEnabled(GLStateCache::CAP_FOG, true);
+    mState.setEnabled(GLStateCache::CAP_FOG, true);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
     glFogi(GL_FOG_MODE, static_cast<GLint>(glMode));
     GLfloat c[4];

@@ -98,12 +98,12 @@ void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& c
     if (buffers & FBT_COLOUR) {
         flags |= GL_COLOR_BUFFER_BIT;
         // Writes masked off by the last pass must not mask the clear.
-        mState->colourMask(true, true, true, true);
+        mState.colourMask(true, true, true, true);
         glClearColor(colour.r, colour.g, colour.b, colour.a);
     }
     if (buffers & FBT_DEPTH) {
         flags |= GL_DEPTH_BUFFER_BIT;
-        mState->depthMask(true);
+        mState.depthMask(true);
         glClearDepth(depth);
     }
     if (buffers & FBT_STENCIL) {
@@ -115,8 +115,8 @@ void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& c
     glScissor(mViewportRect[0], mViewportRect[1], mViewportRect[2], mViewportRect[3]);
     glClear(flags);
     applyScissor();
-    if (buffers & FBT_COLOUR) mState->colourMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
-    if (buffers & FBT_DEPTH) mState->depthMask(mDepthWrite);
+    if (buffers & FBT_COLOUR) mState.colourMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
+    if (buffers & FBT_DEPTH) mState.depthMask(mDepthWrite);
     if (buffers & FBT_STENCIL) glStencilMask(mStencilWriteMask);
 }
 
@@ -228,7 +228,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     bool clientUnitMoved = false;
     for (size_t i = 0; i < arrayCount; ++i) {
         const GLVertexArray& a = arrays[i];
-        mState->bindArrayBuffer(a.buffer);
+        mState.bindArrayBuffer(a.buffer);
         const void* ptr = bufferOffset(a.offset + vd.vertexStart * static_cast<size_t>(a.stride));
         switch (a.kind) {
         case GLVertexArray::POSITION:
@@ -286,7 +286,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
         }
         // Without lighting the secondary colour is only added when asked for.
         if (changed & ARRAY_SECONDARY)
-            mState->setEnabled(GLStateCache::CAP_COLOR_SUM, (wanted & ARRAY_SECONDARY) != 0);
+            mState.setEnabled(GLStateCache::CAP_COLOR_SUM, (wanted & ARRAY_SECONDARY) != 0);
         mEnabledArrays = wanted;
     }
     if (clientUnitMoved) glClientActiveTexture(GL_TEXTURE0);
@@ -305,7 +305,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
         if (!glib)
             ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                         "GLRenderSystem::_render: the index buffer was not made by the GL buffer manager", source);
-        mState->bindElementBuffer(glib->getGLBufferId());
+        mState.bindElementBuffer(glib->getGLBufferId());
         indexType = GLMappings::indexType(glib->getType());
         indexOffset = bufferOffset(op.indexData->indexStart * glib->getIndexSize());
         count = static_cast<GLsizei>(op.indexData->indexCount);

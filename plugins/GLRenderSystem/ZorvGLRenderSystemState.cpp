@@ -25,17 +25,17 @@ void GLRenderSystem::initialiseState() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Clears and draws are limited to the current viewport through the scissor rectangle.
     glEnable(GL_SCISSOR_TEST);
-    mState->setEnabled(GLStateCache::CAP_DEPTH_TEST, true);
-    mState->depthFunc(GL_LEQUAL);
-    mState->depthMask(true);
+    mState.setEnabled(GLStateCache::CAP_DEPTH_TEST, true);
+    mState.depthFunc(GL_LEQUAL);
+    mState.depthMask(true);
     mDepthWrite = true;
     glFrontFace(GL_CCW);
     mCullingMode = CULL_CLOCKWISE;
     applyCulling();
     mEnabledArrays = 0;
     mColourArrayUsed = true;
-    mState->bindArrayBuffer(0);
-    mState->bindElementBuffer(0);
+    mState.bindArrayBuffer(0);
+    mState.bindElementBuffer(0);
     mModelViewDirty = true;
     for (size_t& i : mTexCoordIndex) i = 0;
     for (size_t i = 0; i < kMaxUnits; ++i) mTexCoordIndex[i] = i;
@@ -257,14 +257,14 @@ void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform) {
 void GLRenderSystem::_setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
                                        SceneBlendOperation op) {
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && op == SBO_ADD) {
-        mState->setEnabled(GLStateCache::CAP_BLEND, false);
+        mState.setEnabled(GLStateCache::CAP_BLEND, false);
         return;
     }
-    mState->setEnabled(GLStateCache::CAP_BLEND, true);
+    mState.setEnabled(GLStateCache::CAP_BLEND, true);
     const GLenum src = GLMappings::blendFactor(sourceFactor), dst = GLMappings::blendFactor(destFactor);
-    mState->blendFunc(src, dst, src, dst);
+    mState.blendFunc(src, dst, src, dst);
     const GLenum equation = GLMappings::blendOperation(op);
-    mState->blendEquation(equation, equation);
+    mState.blendEquation(equation, equation);
 }
 
 void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
@@ -272,26 +272,26 @@ void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, Sc
                                                SceneBlendOperation op, SceneBlendOperation alphaOp) {
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && sourceFactorAlpha == SBF_ONE &&
         destFactorAlpha == SBF_ZERO && op == SBO_ADD && alphaOp == SBO_ADD) {
-        mState->setEnabled(GLStateCache::CAP_BLEND, false);
+        mState.setEnabled(GLStateCache::CAP_BLEND, false);
         return;
     }
-    mState->setEnabled(GLStateCache::CAP_BLEND, true);
-    mState->blendFunc(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor),
+    mState.setEnabled(GLStateCache::CAP_BLEND, true);
+    mState.blendFunc(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor),
                       GLMappings::blendFactor(sourceFactorAlpha), GLMappings::blendFactor(destFactorAlpha));
-    mState->blendEquation(GLMappings::blendOperation(op), GLMappings::blendOperation(alphaOp));
+    mState.blendEquation(GLMappings::blendOperation(op), GLMappings::blendOperation(alphaOp));
 }
 
 void GLRenderSystem::_setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) {
     if (func == CMPF_ALWAYS_PASS) {
-        mState->setEnabled(GLStateCache::CAP_ALPHA_TEST, false);
+        mState.setEnabled(GLStateCache::CAP_ALPHA_TEST, false);
     } else {
-        mState->setEnabled(GLStateCache::CAP_ALPHA_TEST, true);
-        mState->alphaFunc(GLMappings::compareFunction(func), static_cast<GLfloat>(value) / 255.0f);
+        mState.setEnabled(GLStateCache::CAP_ALPHA_TEST, true);
+        mState.alphaFunc(GLMappings::compareFunction(func), static_cast<GLfloat>(value) / 255.0f);
     }
     // Coverage from alpha only means something with samples to cover.
     const bool coverage = alphaToCoverage && func != CMPF_ALWAYS_PASS && mActiveRenderTarget &&
                           mActiveRenderTarget->getFSAA() > 1;
-    mState->setEnabled(GLStateCache::CAP_SAMPLE_ALPHA_TO_COVERAGE, coverage);
+    mState.setEnabled(GLStateCache::CAP_SAMPLE_ALPHA_TO_COVERAGE, coverage);
 }
 
 // ---- depth, colour mask, bias ---------------------------------------------------------------
@@ -304,20 +304,20 @@ void GLRenderSystem::_setDepthBufferParams(bool depthTest, bool depthWrite, Comp
 
 // The clear depth is not part of it: every depth clear sets its own.
 void GLRenderSystem::_setDepthBufferCheckEnabled(bool enabled) {
-    mState->setEnabled(GLStateCache::CAP_DEPTH_TEST, enabled);
+    mState.setEnabled(GLStateCache::CAP_DEPTH_TEST, enabled);
 }
 
 void GLRenderSystem::_setDepthBufferWriteEnabled(bool enabled) {
-    mState->depthMask(enabled);
+    mState.depthMask(enabled);
     mDepthWrite = enabled;
 }
 
 void GLRenderSystem::_setDepthBufferFunction(CompareFunction func) {
-    mState->depthFunc(GLMappings::compareFunction(func));
+    mState.depthFunc(GLMappings::compareFunction(func));
 }
 
 void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) {
-    mState->colourMask(red, green, blue, alpha);
+    mState.colourMask(red, green, blue, alpha);
     mColourWrite[0] = red;
     mColourWrite[1] = green;
     mColourWrite[2] = blue;
@@ -326,11 +326,11 @@ void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blu
 
 void GLRenderSystem::applyDepthBias(float constantBias, float slopeScaleBias) {
     const bool on = constantBias != 0.0f || slopeScaleBias != 0.0f;
-    mState->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_FILL, on);
-    mState->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_POINT, on);
-    mState->setEnabled(GLStateCache::CAP_POLYGON_OFFSET_LINE, on);
+    mState.setEnabled(GLStateCache::CAP_POLYGON_OFFSET_FILL, on);
+    mState.setEnabled(GLStateCache::CAP_POLYGON_OFFSET_POINT, on);
+    mState.setEnabled(GLStateCache::CAP_POLYGON_OFFSET_LINE, on);
     // A positive bias pulls towards the camera; GL offsets pull towards it when negative.
-    if (on) mState->polygonOffset(-slopeScaleBias, -constantBias);
+    if (on) mState.polygonOffset(-slopeScaleBias, -constantBias);
 }
 
 void GLRenderSystem::_setDepthBias(float constantBias, float slopeScaleBias) {
@@ -347,12 +347,12 @@ void GLRenderSystem::applyCulling() {
     const bool flip = isFlipping() != mInvertVertexWinding;
     GLenum face = GL_BACK;
     switch (mCullingMode) {
-    case CULL_NONE: mState->setEnabled(GLStateCache::CAP_CULL_FACE, false); return;
+    case CULL_NONE: mState.setEnabled(GLStateCache::CAP_CULL_FACE, false); return;
     case CULL_CLOCKWISE: face = flip ? GL_FRONT : GL_BACK; break;
     case CULL_ANTICLOCKWISE: face = flip ? GL_BACK : GL_FRONT; break;
     }
-    mState->setEnabled(GLStateCache::CAP_CULL_FACE, true);
-    mState->cullFace(face);
+    mState.setEnabled(GLStateCache::CAP_CULL_FACE, true);
+    mState.cullFace(face);
 }
 
 void GLRenderSystem::_setCullingMode(CullingMode mode) {
@@ -361,13 +361,13 @@ void GLRenderSystem::_setCullingMode(CullingMode mode) {
 }
 
 void GLRenderSystem::_setPolygonMode(PolygonMode level) {
-    mState->polygonMode(GLMappings::polygonMode(level));
+    mState.polygonMode(GLMappings::polygonMode(level));
 }
 
 // ---- stencil --------------------------------------------------------------------------------
 
 void GLRenderSystem::setStencilCheckEnabled(bool enabled) {
-    mState->setEnabled(GLStateCache::CAP_STENCIL_TEST, enabled);
+    mState.setEnabled(GLStateCache::CAP_STENCIL_TEST, enabled);
 }
 
 void GLRenderSystem::applyStencilOps() {

@@ -1,7 +1,9 @@
 // What the render system last told GL, so that a request for the state GL is already in costs
 // no GL call. Passes set their whole render state before every renderable, and most of it is
-// the same as the last renderable's. One cache belongs to one context (GL state is per
-// context) and starts knowing nothing: the first request of each kind always reaches GL.
+// the same as the last renderable's. GL state is per context: the render system forgets it all
+// whenever it makes a new context, and the cache starts knowing nothing, so the first request of
+// each kind always reaches GL. Whatever else changes GL state (such as buffer deletion, which
+// unbinds) tells the cache through the context.
 #ifndef ZORV_GLSTATECACHE_H
 #define ZORV_GLSTATECACHE_H
 
