@@ -226,7 +226,11 @@ void engineFrame(Scene& s, int64_t passes) {
 }
 
 // The same triangles with raw GL: the minimum a hand-written fixed-function loop would issue.
-void rawFrame(Scene& s, int64_t passes) {
+// With `readVertexData`, each draw also reads what any render system must read of the engine's
+// data to honour its edits (the vertex data, its declaration's and binding's versions), so
+// that the cost of reaching them is seen apart from the render system's own.
+void rawFrame(Scene& s, int64_t passes, bool readVertexData = false) {
+    Zorv::uint64 versions = 0;
     Scene::beginRawFrame();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -246,9 +250,14 @@ void rawFrame(Scene& s, int64_t passes) {
             glDepthMask(GL_TRUE);
             glEnable(GL_CULL_FACE);
         }
+        if (readVertexData) {
+            const Zorv::VertexData* vd = s.ops[size_t(i)].vertexData;
+            versions += vd->vertexDeclaration->getVersion() + vd->vertexBufferBinding->getVersion() + vd->vertexCount;
+        }
         s.drawRaw(i);
     }
     glFinish();
+    benchmark::DoNotOptimize(versions);
 }
 
 void finish(benchmark::State& state, Scene& s) {
@@ -278,6 +287,15 @@ void BM_RawGL(benchmark::State& state) {
     finish(state, s);
 }
 BENCHMARK(BM_RawGL)->Apply(passArgs);
+
+void BM_RawGLReadingVertexData(benchmark::State& state) {
+    Scene& s = scene();
+    saveBeforeRaw(s);
+    for (auto _ : state) rawFrame(s, state.range(0), true);
+    restoreAfterRaw(s);
+    finish(state, s);
+}
+BENCHMARK(BM_RawGLReadingVertexData)->Apply(passArgs);
 
 // An engine frame and a raw frame in every iteration, each timed on its own: on a shared,
 // noisy machine both see the same load, so "ratio" (engine time over raw time, summed over
