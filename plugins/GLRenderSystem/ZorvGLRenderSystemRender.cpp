@@ -181,11 +181,15 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     if (op.useIndexes && (!op.indexData || !op.indexData->indexBuffer))
         ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                     "GLRenderSystem::_render: the operation uses indexes but has no index buffer", source);
+    // The matrix does not depend on the vertex data: loading it first gives the vertex data
+    // (prefetched by the last draw) time to arrive from memory.
+    if (mModelViewDirty) loadModelView();
     const VertexData& vd = *op.vertexData;
     const VertexDeclaration& decl = *vd.vertexDeclaration;
     const VertexBufferBinding& binding = *vd.vertexBufferBinding;
     // Each draw is usually of other vertex data than the last, somewhere else in memory: fetch
-    // the declaration and the binding together (in case the last draw did not foresee them).
+    // the declaration and the binding together (in case the last draw did not foresee them),
+    // while the bookkeeping runs.
     prefetchDraw(0, addressOf(&decl), addressOf(&binding));
     const GLVertexBufferBinding* glBinding = typeid(binding) == typeid(GLVertexBufferBinding)
                                                  ? static_cast<const GLVertexBufferBinding*>(&binding)
@@ -196,7 +200,6 @@ void GLRenderSystem::_render(const RenderOperation& op) {
             after = {addressOf(&vd), addressOf(&decl), addressOf(&binding)};
     }
     GLVertexBufferBinding::_setLastDrawn(glBinding);
-    if (mModelViewDirty) loadModelView();
     const GLenum mode = GLMappings::primitiveType(op.operationType);
     RenderSystem::_render(op);
 
