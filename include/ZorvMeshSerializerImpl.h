@@ -77,6 +77,8 @@ protected:
                                         struct MeshLodUsage& usage);
     virtual void readMeshLodUsageGenerated(DataStreamPtr& stream, Mesh* pMesh, unsigned short lodNum,
                                            struct MeshLodUsage& usage);
+    /// The level count, manual flag and usages that follow the strategy name (or start the chunk, before 1.41).
+    void readMeshLodLevels(DataStreamPtr& stream, Mesh* pMesh, bool squaredValues);
     virtual void readBoundsInfo(DataStreamPtr& stream, Mesh* pMesh);
     virtual void readExtremes(DataStreamPtr& stream, Mesh* pMesh);
     /// Passes over a chunk whose contents are not kept, by its stored length.
@@ -134,6 +136,8 @@ protected:
     void readFixedBuffer(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest,
                            size_t componentsPerVertex, VertexElementType type, VertexElementSemantic sem,
                            unsigned short index, bool words);
+    /// Changes texture coordinates read in memory, before they are written to their buffer.
+    virtual void adjustTexCoords(unsigned char* data, size_t vertexCount, unsigned short dim);
 };
 
 /// Version 1.10: two-component texture coordinates are stored with v mirrored.
@@ -142,8 +146,7 @@ public:
     MeshSerializerImpl_v1_1();
 
 protected:
-    void readGeometryTexCoords(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh, VertexData* dest,
-                               unsigned short set) override;
+    void adjustTexCoords(unsigned char* data, size_t vertexCount, unsigned short dim) override;
 };
 
 } // namespace Zorv

@@ -10,6 +10,7 @@
 #include "ZorvSharedPtr.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace Zorv {
 
@@ -93,6 +94,14 @@ protected:
     static size_t bytesRemaining(const DataStreamPtr& stream);
     /// Reads exactly `bytes` bytes or throws with the offset and the shortfall.
     void readRaw(DataStreamPtr& stream, void* dest, size_t bytes, const char* what);
+    /**
+     * @brief Reads `bytes` bytes into memory of its own, or throws as `readRaw` does.
+     *
+     * Buffers are filled from memory like this, never read back from a mapping: a discard lock
+     * may hand out write-only memory. On a stream of unknown size the memory grows block by block,
+     * so a forged size fails at the end of the data instead of allocating all of it first.
+     */
+    std::vector<unsigned char> readBlock(DataStreamPtr& stream, uint64 bytes, const char* what);
 
     /// Writes `count` items of `size` bytes, through a flipped copy when the flip flag is set.
     void writeSwapped(const void* p, size_t size, size_t count);

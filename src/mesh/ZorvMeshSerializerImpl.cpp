@@ -1,6 +1,8 @@
 #include "ZorvMeshSerializerImpl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -28,19 +30,6 @@ String hexId(unsigned short id) {
     return s;
 }
 
-/// Scoped lock, so a read that throws part-way leaves the buffer unlocked.
-class ScopedLock {
-public:
-    ScopedLock(HardwareBuffer* buf, HardwareBuffer::LockOptions opt) : mBuf(buf), mData(buf->lock(opt)) {}
-    ~ScopedLock() { mBuf->unlock(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-    void* data() const { return mData; }
-
-private:
-    HardwareBuffer* mBuf;
-    void* mData;
-};
 } // namespace
 
 MeshSerializerImpl::MeshSerializerImpl() {
@@ -136,22 +125,27 @@ IndexData* MeshSerializerImpl::readIndices(DataStreamPtr& stream, Mesh* pMesh, u
     if (count == 0) return data;
     try {
         const size_t k = idx32 ? 4 : 2;
-        // Check before creating the buffer, so a forged count cannot ask for gigabytes.
-        checkAvailable(stream, static_cast<uint64>(count) * k, "indices");
+        // Read, swap and scan in memory; the buffer is only written, once.
+        std::vector<unsigned char> bytes = readBlock(stream, static_cast<uint64>(count) * k, "indices");
+        flipFromLittleEndian(bytes.data(), k, count);
+        uint32 maxIndex = 0;
+        if (idx32) {
+            for (uint32 i = 0; i < count; ++i) {
+                uint32 v;
+                std::memcpy(&v, bytes.data() + i * 4, 4);
+                maxIndex = std::max(maxIndex, v);
+            }
+        } else {
+            for (uint32 i = 0; i < count; ++i) {
+                uint16 v;
+                std::memcpy(&v, bytes.data() + i * 2, 2);
+                maxIndex = std::max<uint32>(maxIndex, v);
+            }
+        }
         data->indexBuffer = HardwareBufferManager::getSingleton().createIndexBuffer(
             idx32 ? HardwareIndexBuffer::INDEX_32BIT : HardwareIndexBuffer::INDEX_16BIT, count,
             pMesh->getIndexBufferUsage(), pMesh->isIndexBufferShadowed());
-        ScopedLock lock(data->indexBuffer.get(), HardwareBuffer::LOCK_DISCARD);
-        uint32 maxIndex = 0;
-        if (idx32) {
-            uint32* p = static_cast<uint32*>(lock.data());
-            readInts(stream, p, count);
-            for (uint32 i = 0; i < count; ++i) maxIndex = std::max(maxIndex, p[i]);
-        } else {
-            uint16* p = static_cast<uint16*>(lock.data());
-            readShorts(stream, p, count);
-            for (uint32 i = 0; i < count; ++i) maxIndex = std::max<uint32>(maxIndex, p[i]);
-        }
+        data->indexBuffer->writeData(0, bytes.size(), bytes.data(), true);
         mMaxIndex[data] = maxIndex;
     } catch (...) {
         delete data;
@@ -314,15 +308,12 @@ void MeshSerializerImpl::readGeometryVertexBuffer(DataStreamPtr& stream, Mesh* p
                     "MeshSerializerImpl::readGeometryVertexBuffer");
     }
     const uint64 bytes = static_cast<uint64>(dest->vertexCount) * vertexSize;
-    checkAvailable(stream, bytes, "vertex buffer data");
 
+    std::vector<unsigned char> data = readBlock(stream, bytes, "vertex buffer data");
+    flipFromLittleEndian(data.data(), dest->vertexCount, vertexSize, elems);
     HardwareVertexBufferSharedPtr vbuf = HardwareBufferManager::getSingleton().createVertexBuffer(
         vertexSize, dest->vertexCount, pMesh->getVertexBufferUsage(), pMesh->isVertexBufferShadowed());
-    if (bytes > 0) {
-        ScopedLock lock(vbuf.get(), HardwareBuffer::LOCK_DISCARD);
-        readRaw(stream, lock.data(), static_cast<size_t>(bytes), "vertex buffer data");
-        flipFromLittleEndian(lock.data(), dest->vertexCount, vertexSize, elems);
-    }
+    if (!data.empty()) vbuf->writeData(0, data.size(), data.data(), true);
     dest->vertexBufferBinding->setBinding(bindIndex, vbuf);
 }
 
@@ -349,8 +340,11 @@ void MeshSerializerImpl::readSubMeshBoneAssignment(DataStreamPtr& stream, Mesh*,
 }
 
 void MeshSerializerImpl::readMeshLodInfo(DataStreamPtr& stream, Mesh* pMesh) {
-    // The name is kept until LOD strategies exist as objects.
     pMesh->setLodStrategyName(readString(stream));
+    readMeshLodLevels(stream, pMesh, false);
+}
+
+void MeshSerializerImpl::readMeshLodLevels(DataStreamPtr& stream, Mesh* pMesh, bool squaredValues) {
     uint16 numLevels = 0;
     readShorts(stream, &numLevels, 1);
     bool manual = false;
@@ -370,6 +364,7 @@ void MeshSerializerImpl::readMeshLodInfo(DataStreamPtr& stream, Mesh* pMesh) {
         }
         MeshLodUsage usage;
         readFloats(stream, &usage.userValue, 1);
+        if (squaredValues) usage.userValue = std::sqrt(usage.userValue);
         if (manual) {
             readMeshLodUsageManual(stream, pMesh, i, usage);
         } else {

@@ -1,7 +1,8 @@
 // Readers of the older mesh file versions, each overriding only what changed in the next version.
 #include "ZorvMeshSerializerImpl.h"
 
-#include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "ZorvDataStream.h"
 #include "ZorvException.h"
@@ -18,34 +19,8 @@ MeshSerializerImpl_v1_4::MeshSerializerImpl_v1_4() { mVersion = "[MeshSerializer
 
 void MeshSerializerImpl_v1_4::readMeshLodInfo(DataStreamPtr& stream, Mesh* pMesh) {
     pMesh->setLodStrategyName("Distance");
-    uint16 numLevels = 0;
-    readShorts(stream, &numLevels, 1);
-    bool manual = false;
-    readBools(stream, &manual, 1);
-    if (numLevels == 0) {
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
-                    "MeshSerializerImpl::readMeshLodInfo: " + pMesh->getName() +
-                        " declares 0 LOD levels, expected at least 1 (the full mesh)",
-                    "MeshSerializerImpl::readMeshLodInfo");
-    }
-    pMesh->_setLodInfo(numLevels, manual);
-    for (unsigned short i = 1; i < numLevels; ++i) {
-        const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
-        if (streamID != M_MESH_LOD_USAGE) {
-            ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Missing M_MESH_LOD_USAGE stream in " + pMesh->getName(),
-                        "MeshSerializerImpl::readMeshLodInfo");
-        }
-        MeshLodUsage usage;
-        readFloats(stream, &usage.userValue, 1);
-        // These files store squared distances.
-        usage.userValue = std::sqrt(usage.userValue);
-        if (manual) {
-            readMeshLodUsageManual(stream, pMesh, i, usage);
-        } else {
-            readMeshLodUsageGenerated(stream, pMesh, i, usage);
-        }
-        pMesh->_setLodUsage(i, usage);
-    }
+    // These files store squared distances.
+    readMeshLodLevels(stream, pMesh, true);
 }
 
 void MeshSerializerImpl_v1_4::writeLodSummary(unsigned short numLevels, bool manual, const String&) {
@@ -68,27 +43,21 @@ void MeshSerializerImpl_v1_2::readFixedBuffer(unsigned short bindIdx, DataStream
                                               VertexData* dest, size_t componentsPerVertex, VertexElementType type,
                                               VertexElementSemantic sem, unsigned short index, bool words) {
     const size_t vertexSize = componentsPerVertex * 4;
-    const size_t count = dest->vertexCount * componentsPerVertex;
-    checkAvailable(stream, static_cast<uint64>(count) * 4, "fixed-layout vertex data");
+    const uint64 count = static_cast<uint64>(dest->vertexCount) * componentsPerVertex;
+    std::vector<unsigned char> data = readBlock(stream, count * 4, "fixed-layout vertex data");
+    // 32-bit words and floats swap alike.
+    flipFromLittleEndian(data.data(), 4, static_cast<size_t>(count));
+    if (!words && sem == SEM_TEXTURE_COORDINATES) {
+        adjustTexCoords(data.data(), dest->vertexCount, static_cast<unsigned short>(componentsPerVertex));
+    }
     dest->vertexDeclaration->addElement(bindIdx, 0, type, sem, index);
     HardwareVertexBufferSharedPtr vbuf = HardwareBufferManager::getSingleton().createVertexBuffer(
         vertexSize, dest->vertexCount, pMesh->getVertexBufferUsage(), pMesh->isVertexBufferShadowed());
-    if (count > 0) {
-        void* p = vbuf->lock(HardwareBuffer::LOCK_DISCARD);
-        try {
-            if (words) {
-                readInts(stream, static_cast<uint32*>(p), count);
-            } else {
-                readFloats(stream, static_cast<float*>(p), count);
-            }
-        } catch (...) {
-            vbuf->unlock();
-            throw;
-        }
-        vbuf->unlock();
-    }
+    if (!data.empty()) vbuf->writeData(0, data.size(), data.data(), true);
     dest->vertexBufferBinding->setBinding(bindIdx, vbuf);
 }
+
+void MeshSerializerImpl_v1_2::adjustTexCoords(unsigned char*, size_t, unsigned short) {}
 
 void MeshSerializerImpl_v1_2::readGeometry(DataStreamPtr& stream, Mesh* pMesh, VertexData* dest) {
     dest->vertexStart = 0;
@@ -144,16 +113,15 @@ void MeshSerializerImpl_v1_2::readGeometryTexCoords(unsigned short bindIdx, Data
 
 MeshSerializerImpl_v1_1::MeshSerializerImpl_v1_1() { mVersion = "[MeshSerializer_v1.10]"; }
 
-void MeshSerializerImpl_v1_1::readGeometryTexCoords(unsigned short bindIdx, DataStreamPtr& stream, Mesh* pMesh,
-                                                    VertexData* dest, unsigned short set) {
-    MeshSerializerImpl_v1_2::readGeometryTexCoords(bindIdx, stream, pMesh, dest, set);
-    const VertexElement* e = dest->vertexDeclaration->findElementBySemantic(SEM_TEXTURE_COORDINATES, set);
-    if (!e || e->getType() != VET_FLOAT2 || dest->vertexCount == 0) return;
+void MeshSerializerImpl_v1_1::adjustTexCoords(unsigned char* data, size_t vertexCount, unsigned short dim) {
+    if (dim != 2) return;
     // These files mirror v of two-component coordinates.
-    HardwareVertexBufferSharedPtr vbuf = dest->vertexBufferBinding->getBuffer(bindIdx);
-    float* p = static_cast<float*>(vbuf->lock(HardwareBuffer::LOCK_NORMAL));
-    for (size_t i = 0; i < dest->vertexCount; ++i) p[i * 2 + 1] = 1.0f - p[i * 2 + 1];
-    vbuf->unlock();
+    for (size_t i = 0; i < vertexCount; ++i) {
+        float v;
+        std::memcpy(&v, data + (i * 2 + 1) * 4, 4);
+        v = 1.0f - v;
+        std::memcpy(data + (i * 2 + 1) * 4, &v, 4);
+    }
 }
 
 } // namespace Zorv

@@ -184,6 +184,32 @@ void Serializer::readRaw(DataStreamPtr& stream, void* dest, size_t bytes, const 
     }
 }
 
+std::vector<unsigned char> Serializer::readBlock(DataStreamPtr& stream, uint64 bytes, const char* what) {
+    checkAvailable(stream, bytes, what);
+    std::vector<unsigned char> out;
+    if (stream->size() != 0) {
+        out.resize(static_cast<size_t>(bytes));
+        readRaw(stream, out.data(), out.size(), what);
+        return out;
+    }
+    const size_t offset = stream->tell();
+    const uint64 block = 1u << 20;
+    while (out.size() < bytes) {
+        const size_t want = static_cast<size_t>(std::min<uint64>(block, bytes - out.size()));
+        const size_t have = out.size();
+        out.resize(have + want);
+        const size_t got = stream->read(out.data() + have, want);
+        if (got != want) {
+            ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                        mErrorSource + ": " + what + " at offset " + StringConverter::toString(offset) + " needs " +
+                            StringConverter::toString(static_cast<size_t>(bytes)) + " bytes but only " +
+                            StringConverter::toString(have + got) + " remain",
+                        mErrorSource + "::read");
+        }
+    }
+    return out;
+}
+
 void Serializer::readBools(DataStreamPtr& stream, bool* pDest, size_t count) {
     std::vector<unsigned char> bytes(count);
     readRaw(stream, bytes.data(), count, "bool");

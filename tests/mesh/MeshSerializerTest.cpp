@@ -35,6 +35,9 @@ protected:
     TempDir dir{"meshser"};
 };
 
+std::string fixedLayoutFile(const std::string& version);
+std::vector<float> floatsOf(const VertexData* vd, unsigned short binding);
+
 void expectSameGeometry(const VertexData* a, const VertexData* b) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->vertexCount, b->vertexCount);
@@ -113,6 +116,31 @@ TEST_F(MeshSerializerTest, BigEndianFileSwapsPerElementAndReadsBack) {
     MeshPtr read = newMesh("big.mesh");
     import(big, read.get());
     expectSameMesh(orig.get(), read.get());
+}
+
+// On a device a discard lock maps write-only memory: the reader must never read it back.
+TEST(MeshSerializerWriteOnlyTest, ReadsThroughWriteOnlyDiscardLocks) {
+    MeshEnvironment env(true);
+    TempDir dir{"meshwo"};
+    auto create = [&](const std::string& name) {
+        return env.meshes->create(name, ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME).staticCast<Mesh>();
+    };
+    MeshPtr orig = create("orig.mesh");
+    fillSampleMesh(orig.get());
+    for (Serializer::Endian endian : {Serializer::ENDIAN_LITTLE, Serializer::ENDIAN_BIG}) {
+        const std::string bytes = exportBytes(orig.get(), dir, endian);
+        MeshPtr read = create("read" + std::to_string(endian) + ".mesh");
+        MeshSerializer ser;
+        DataStreamPtr s = memoryStream(bytes);
+        ser.importMesh(s, read.get());
+        expectSameMesh(orig.get(), read.get());
+    }
+    // The fixed layout of version 1.10 mirrors texture coordinates before they reach the buffer.
+    MeshPtr v11 = create("v11.mesh");
+    MeshSerializer ser;
+    DataStreamPtr s = memoryStream(fixedLayoutFile("[MeshSerializer_v1.10]"));
+    ser.importMesh(s, v11.get());
+    EXPECT_EQ(floatsOf(v11->sharedVertexData, 2), (std::vector<float>{0.25f, 0.75f}));
 }
 
 TEST_F(MeshSerializerTest, StreamNotAtStartIsRefused) {
@@ -301,6 +329,8 @@ const Malformed kMalformed[] = {
      "extremity points at offset"},
     {"ExtremesUnknownSubMesh", [](std::string& b) { put16(b, extremesAt(b) + 6, 5); }, "sub-mesh 5 of bad.mesh"},
 };
+
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
 
 class MalformedMeshTest : public MeshSerializerTest, public ::testing::WithParamInterface<Malformed> {};
 

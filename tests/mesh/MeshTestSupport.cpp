@@ -9,7 +9,56 @@ using namespace Zorv;
 
 namespace ZorvTest {
 
-MeshEnvironment::MeshEnvironment() {
+namespace {
+/// Hands out a garbage-filled block for discard locks and copies it into the buffer at unlock.
+template <class Base> class WriteOnlyDiscard : public Base {
+public:
+    using Base::Base;
+    using HardwareBuffer::lock;
+    void* lock(size_t offset, size_t length, HardwareBuffer::LockOptions options) override {
+        void* real = Base::lock(offset, length, options);
+        if (options != HardwareBuffer::LOCK_DISCARD) return real;
+        mScratch.assign(length, 0xCD);
+        mScratchAt = offset;
+        mScratchActive = true;
+        return mScratch.data();
+    }
+    void unlock() override {
+        if (mScratchActive) {
+            mScratchActive = false;
+            Base::unlock();
+            Base::writeData(mScratchAt, mScratch.size(), mScratch.data());
+            return;
+        }
+        Base::unlock();
+    }
+
+private:
+    std::vector<unsigned char> mScratch;
+    size_t mScratchAt = 0;
+    bool mScratchActive = false;
+};
+
+class WriteOnlyDiscardManager : public DefaultHardwareBufferManagerBase {
+public:
+    HardwareVertexBufferSharedPtr createVertexBuffer(size_t vertexSize, size_t numVerts, HardwareBuffer::Usage usage,
+                                                     bool) override {
+        HardwareVertexBufferSharedPtr vb(
+            new WriteOnlyDiscard<DefaultHardwareVertexBuffer>(this, vertexSize, numVerts, usage));
+        registerVertexBuffer(vb.get());
+        return vb;
+    }
+    HardwareIndexBufferSharedPtr createIndexBuffer(HardwareIndexBuffer::IndexType itype, size_t numIndexes,
+                                                   HardwareBuffer::Usage usage, bool) override {
+        HardwareIndexBufferSharedPtr ib(
+            new WriteOnlyDiscard<DefaultHardwareIndexBuffer>(this, itype, numIndexes, usage));
+        registerIndexBuffer(ib.get());
+        return ib;
+    }
+};
+} // namespace
+
+MeshEnvironment::MeshEnvironment(bool writeOnlyDiscardLocks) {
     logs.reset(new LogManager());
     log = logs->createLog("mesh-test.log", true, false, true);
     log->setLogDetail(LL_BOREME);
@@ -17,13 +66,19 @@ MeshEnvironment::MeshEnvironment() {
     archives.reset(new ArchiveManager());
     groups.reset(new ResourceGroupManager());
     archives->addArchiveFactory(&fsFactory);
-    buffers.reset(new DefaultHardwareBufferManager());
+    if (writeOnlyDiscardLocks) {
+        bufferImpl.reset(new WriteOnlyDiscardManager());
+    } else {
+        bufferImpl.reset(new DefaultHardwareBufferManagerBase());
+    }
+    buffers.reset(new HardwareBufferManager(bufferImpl.get()));
     meshes.reset(new MeshManager());
 }
 
 MeshEnvironment::~MeshEnvironment() {
     meshes.reset();
     buffers.reset();
+    bufferImpl.reset();
     archives.reset();
     groups.reset();
     log->removeListener(&listener);

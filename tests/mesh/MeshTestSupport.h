@@ -22,7 +22,9 @@ namespace ZorvTest {
 /// The log, archive, group, buffer and mesh managers, built and torn down in Root's order.
 class MeshEnvironment {
 public:
-    MeshEnvironment();
+    /// With `writeOnlyDiscardLocks`, discard locks hand out garbage-filled memory that only reaches
+    /// the buffer at unlock, as a write-only mapping of a device buffer does.
+    explicit MeshEnvironment(bool writeOnlyDiscardLocks = false);
     ~MeshEnvironment();
     CapturingLogListener listener;
     std::unique_ptr<Zorv::LogManager> logs;
@@ -30,7 +32,8 @@ public:
     std::unique_ptr<Zorv::ArchiveManager> archives;
     std::unique_ptr<Zorv::ResourceGroupManager> groups;
     Zorv::FileSystemArchiveFactory fsFactory;
-    std::unique_ptr<Zorv::DefaultHardwareBufferManager> buffers;
+    std::unique_ptr<Zorv::HardwareBufferManagerBase> bufferImpl;
+    std::unique_ptr<Zorv::HardwareBufferManager> buffers;
     std::unique_ptr<Zorv::MeshManager> meshes;
 };
 
