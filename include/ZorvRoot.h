@@ -12,6 +12,7 @@
 #include "ZorvSingleton.h"
 
 #include <deque>
+#include <memory>
 #include <set>
 
 namespace Zorv {
@@ -63,7 +64,8 @@ public:
      */
     Root(const String& pluginFileName = "plugins.cfg", const String& configFileName = "zorv.cfg",
          const String& logFileName = "Zorv.log");
-    /// Shuts down (if not done yet) and deletes the managers in reverse order.
+    /// Shuts down (if not done yet) and deletes the managers; the constructor does the same
+    /// before rethrowing when it fails, so a failed start leaves no singleton behind.
     ~Root();
     Root(const Root&) = delete;
     Root& operator=(const Root&) = delete;
@@ -82,6 +84,13 @@ public:
 
     // ---- render systems ----------------------------------------------------------------
     void addRenderSystem(RenderSystem* newRend);
+    /**
+     * @brief Forgets a render system, before whoever owns it deletes it (a plug-in's `uninstall`).
+     *
+     * When it is the active render system it is shut down first and no render system is active
+     * afterwards, so a later frame throws instead of using the deleted object. Unknown: nothing happens.
+     */
+    void removeRenderSystem(RenderSystem* rs);
     const RenderSystemList& getAvailableRenderers() const { return mRenderers; }
     /// The first render system of exactly that name, or null.
     RenderSystem* getRenderSystemByName(const String& name) const;
@@ -158,9 +167,9 @@ public:
     Real getFrameSmoothingPeriod() const { return mFrameSmoothingTime; }
     /// The number of the next frame; advances once per frame.
     unsigned long getNextFrameNumber() const { return mNextFrame; }
-    Timer* getTimer() { return mTimer; }
+    Timer* getTimer() { return mTimer.get(); }
     /// The mesh manager Root created.
-    MeshManager* getMeshManager() const { return mMeshManager; }
+    MeshManager* getMeshManager() const { return mMeshManager.get(); }
 
     void setRemoveRenderQueueStructuresOnClear(bool r) { mRemoveQueueStructuresOnClear = r; }
     bool getRemoveRenderQueueStructuresOnClear() const { return mRemoveQueueStructuresOnClear; }
@@ -175,6 +184,7 @@ public:
     void loadPlugin(const String& pluginName);
     /// Calls "dllStopPlugin" (when present) and unloads the library.
     void unloadPlugin(const String& pluginName);
+    /// Lists and installs a plug-in; one whose `install` (or `initialise`) throws is not left listed.
     void installPlugin(Plugin* plugin);
     void uninstallPlugin(Plugin* plugin);
     const PluginInstanceList& getInstalledPlugins() const { return mPlugins; }
@@ -235,13 +245,15 @@ public:
     // ---- work queue --------------------------------------------------------------------
     /// Adopts a new work queue, deleting the previous one; starts it when `Root` is initialised.
     void setWorkQueue(WorkQueue* queue);
-    WorkQueue* getWorkQueue() const { return mWorkQueue; }
+    WorkQueue* getWorkQueue() const { return mWorkQueue.get(); }
 
     static Root& getSingleton();
     static Root* getSingletonPtr();
 
 private:
     void oneTimePostWindowInit();
+    /// Shuts down and releases everything the constructor made; safe on a half-built Root.
+    void releaseAll();
     void requireRenderSystem(const char* description, const char* source) const;
 
     String mVersion;
@@ -250,19 +262,23 @@ private:
     RenderSystem* mActiveRenderer = nullptr;
     std::vector<SceneManager*> mSceneManagerStack;
 
-    LogManager* mLogManager = nullptr; // only when Root created it
-    DynLibManager* mDynLibManager = nullptr;
-    ArchiveManager* mArchiveManager = nullptr;
-    ResourceGroupManager* mResourceGroupManager = nullptr;
-    ArchiveFactory* mFileSystemArchiveFactory = nullptr;
-    ArchiveFactory* mZipArchiveFactory = nullptr;
-    MovableObjectFactory* mLightFactory = nullptr;
-    SceneManagerEnumerator* mSceneManagerEnum = nullptr;
-    MeshManager* mMeshManager = nullptr;
-    ScriptCompilerManager* mCompilerManager = nullptr;
-    RenderSystemCapabilitiesManager* mRenderSystemCapabilitiesManager = nullptr;
-    Timer* mTimer = nullptr;
-    WorkQueue* mWorkQueue = nullptr;
+    // Managers, in creation order. The constructor and the destructor release them through
+    // `releaseAll` (whose order is the dependency order); should anything be left, the members'
+    // own destruction releases it in reverse creation order. Add a new manager to both places.
+    std::unique_ptr<LogManager> mLogManager; // only when Root created it
+    std::unique_ptr<DynLibManager> mDynLibManager;
+    std::unique_ptr<ArchiveManager> mArchiveManager;
+    std::unique_ptr<ResourceGroupManager> mResourceGroupManager;
+    std::unique_ptr<WorkQueue> mWorkQueue;
+    std::unique_ptr<SceneManagerEnumerator> mSceneManagerEnum;
+    std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
+    std::unique_ptr<MeshManager> mMeshManager;
+    std::unique_ptr<Timer> mTimer;
+    std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;
+    std::unique_ptr<ArchiveFactory> mZipArchiveFactory;
+    bool mImageCodecsStarted = false;
+    std::unique_ptr<ScriptCompilerManager> mCompilerManager;
+    std::unique_ptr<MovableObjectFactory> mLightFactory;
 
     PluginLibList mPluginLibs;
     PluginInstanceList mPlugins;

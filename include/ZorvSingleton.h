@@ -5,7 +5,7 @@
 #ifndef ZORV_SINGLETON_H
 #define ZORV_SINGLETON_H
 
-#include <cassert>
+#include "ZorvAssert.h"
 
 namespace Zorv {
 
@@ -15,7 +15,8 @@ namespace Zorv {
  * The derived class constructs and destroys its instance explicitly (Root owns
  * the managers); constructing a second live instance is a programming error.
  * Each derived class defines `msSingleton` in its own translation unit so that
- * the instance is shared across shared-library boundaries.
+ * the instance is shared across shared-library boundaries. The checks below are made in
+ * every build: a second instance would silently replace the first.
  */
 template <typename T> class Singleton {
 public:
@@ -25,17 +26,14 @@ public:
     // The derived object is still under construction here, so the sanitizer's dynamic type
     // check of the downcast would fire; the pointer is only stored, not used, until then.
     __attribute__((no_sanitize("vptr"))) Singleton() {
-        assert(!msSingleton && "a second instance of a singleton was created");
+        ZORV_ASSERT(!msSingleton, "a second instance of a singleton was created");
         msSingleton = static_cast<T*>(this);
     }
-    ~Singleton() {
-        assert(msSingleton);
-        msSingleton = nullptr;
-    }
+    ~Singleton() { msSingleton = nullptr; }
 
     /// The instance; it must exist.
     static T& getSingleton() {
-        assert(msSingleton);
+        ZORV_ASSERT(msSingleton, "the singleton does not exist");
         return *msSingleton;
     }
     /// The instance, or null when none exists.

@@ -20,7 +20,7 @@ public:
     void initialise() override {}
     void shutdown() override {}
     void uninstall() override {
-        // Root keeps no way to forget a render system: it must not outlive the plug-in's code.
+        if (Root* root = Root::getSingletonPtr()) root->removeRenderSystem(mRenderSystem);
         delete mRenderSystem;
         mRenderSystem = nullptr;
     }

@@ -18,6 +18,7 @@ public:
     void initialise() override {}
     void shutdown() override {}
     void uninstall() override {
+        if (Zorv::Root* root = Zorv::Root::getSingletonPtr()) root->removeRenderSystem(mRenderSystem);
         delete mRenderSystem;
         mRenderSystem = nullptr;
     }

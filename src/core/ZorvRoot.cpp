@@ -65,41 +65,49 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
     mVersion = std::to_string(ZORV_VERSION_MAJOR) + "." + std::to_string(ZORV_VERSION_MINOR) + "." +
                std::to_string(ZORV_VERSION_PATCH) + ZORV_VERSION_SUFFIX + " " + "(" + ZORV_VERSION_NAME + ")";
 
-    if (!LogManager::getSingletonPtr()) {
-        mLogManager = new LogManager();
-        mLogManager->createLog(logFileName, true, true, false);
+    // A failure anywhere below (a plug-in list naming a missing library, a plug-in whose start
+    // throws) must leave no manager and no singleton behind, or the next Root could not start.
+    try {
+        if (!LogManager::getSingletonPtr()) {
+            mLogManager = std::make_unique<LogManager>();
+            mLogManager->createLog(logFileName, true, true, false);
+        }
+
+        mDynLibManager = std::make_unique<DynLibManager>();
+        mArchiveManager = std::make_unique<ArchiveManager>();
+        mResourceGroupManager = std::make_unique<ResourceGroupManager>();
+
+        auto defaultQueue = std::make_unique<DefaultWorkQueue>("Root");
+        defaultQueue->setResponseProcessingTimeLimit(10);
+        defaultQueue->setWorkersCanAccessRenderSystem(false);
+        mWorkQueue = std::move(defaultQueue);
+
+        mSceneManagerEnum = std::make_unique<SceneManagerEnumerator>();
+        mRenderSystemCapabilitiesManager = std::make_unique<RenderSystemCapabilitiesManager>();
+        mMeshManager = std::make_unique<MeshManager>();
+        mTimer = std::make_unique<Timer>();
+
+        mFileSystemArchiveFactory = std::make_unique<FileSystemArchiveFactory>();
+        mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
+        mZipArchiveFactory = std::make_unique<ZipArchiveFactory>();
+        mArchiveManager->addArchiveFactory(mZipArchiveFactory.get());
+
+        mImageCodecsStarted = true;
+        DDSCodec::startup();
+        FreeImageCodec::startup();
+
+        mCompilerManager = std::make_unique<ScriptCompilerManager>();
+
+        mAutoWindow = nullptr;
+
+        mLightFactory = std::make_unique<LightFactory>();
+        addMovableObjectFactory(mLightFactory.get());
+
+        if (!pluginFileName.empty()) loadPlugins(pluginFileName);
+    } catch (...) {
+        releaseAll();
+        throw;
     }
-
-    mDynLibManager = new DynLibManager();
-    mArchiveManager = new ArchiveManager();
-    mResourceGroupManager = new ResourceGroupManager();
-
-    DefaultWorkQueue* defaultQueue = new DefaultWorkQueue("Root");
-    defaultQueue->setResponseProcessingTimeLimit(10);
-    defaultQueue->setWorkersCanAccessRenderSystem(false);
-    mWorkQueue = defaultQueue;
-
-    mSceneManagerEnum = new SceneManagerEnumerator();
-    mRenderSystemCapabilitiesManager = new RenderSystemCapabilitiesManager();
-    mMeshManager = new MeshManager();
-    mTimer = new Timer();
-
-    mFileSystemArchiveFactory = new FileSystemArchiveFactory();
-    mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory);
-    mZipArchiveFactory = new ZipArchiveFactory();
-    mArchiveManager->addArchiveFactory(mZipArchiveFactory);
-
-    DDSCodec::startup();
-    FreeImageCodec::startup();
-
-    mCompilerManager = new ScriptCompilerManager();
-
-    mAutoWindow = nullptr;
-
-    mLightFactory = new LightFactory();
-    addMovableObjectFactory(mLightFactory);
-
-    if (!pluginFileName.empty()) loadPlugins(pluginFileName);
 
     logLine("*-*-* ZORV Initialising");
     logLine("*-*-* Version " + mVersion);
@@ -108,47 +116,38 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
     mFirstTimePostWindowInit = false;
 }
 
-Root::~Root() {
+Root::~Root() { releaseAll(); }
+
+void Root::releaseAll() {
     guarded("shutdown", [this] { shutdown(); });
 
-    delete mSceneManagerEnum;
-    mSceneManagerEnum = nullptr;
-    delete mRenderSystemCapabilitiesManager;
-    mRenderSystemCapabilitiesManager = nullptr;
+    mSceneManagerEnum.reset();
+    mRenderSystemCapabilitiesManager.reset();
     destroyAllRenderQueueInvocationSequences();
 
-    guarded("image codec shutdown", [] {
-        FreeImageCodec::shutdown();
-        DDSCodec::shutdown();
-    });
+    if (mImageCodecsStarted)
+        guarded("image codec shutdown", [] {
+            FreeImageCodec::shutdown();
+            DDSCodec::shutdown();
+        });
+    mImageCodecsStarted = false;
 
-    delete mArchiveManager;
-    mArchiveManager = nullptr;
-    delete mZipArchiveFactory;
-    mZipArchiveFactory = nullptr;
-    delete mFileSystemArchiveFactory;
-    mFileSystemArchiveFactory = nullptr;
-    delete mMeshManager;
-    mMeshManager = nullptr;
+    mArchiveManager.reset();
+    mZipArchiveFactory.reset();
+    mFileSystemArchiveFactory.reset();
+    mMeshManager.reset();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
 
-    delete mResourceGroupManager;
-    mResourceGroupManager = nullptr;
-    delete mLightFactory;
-    mLightFactory = nullptr;
+    mResourceGroupManager.reset();
+    mLightFactory.reset();
     mMovableObjectFactoryMap.clear();
 
-    delete mWorkQueue;
-    mWorkQueue = nullptr;
-    delete mTimer;
-    mTimer = nullptr;
-    delete mDynLibManager;
-    mDynLibManager = nullptr;
-    delete mLogManager;
-    mLogManager = nullptr;
-    delete mCompilerManager; // tolerates the resource group manager being gone
-    mCompilerManager = nullptr;
+    mWorkQueue.reset();
+    mTimer.reset();
+    mDynLibManager.reset();
+    mLogManager.reset();
+    mCompilerManager.reset(); // tolerates the resource group manager being gone
 
     mAutoWindow = nullptr;
     mFirstTimePostWindowInit = false;
@@ -209,6 +208,23 @@ bool Root::showConfigDialog() {
 // ---- render systems --------------------------------------------------------------------
 
 void Root::addRenderSystem(RenderSystem* newRend) { mRenderers.push_back(newRend); }
+
+void Root::removeRenderSystem(RenderSystem* rs) {
+    auto it = std::find(mRenderers.begin(), mRenderers.end(), rs);
+    if (it == mRenderers.end()) return;
+    mRenderers.erase(it);
+    if (rs != mActiveRenderer) return;
+    // Scenes and resources Root started may live in its buffers and windows: when Root runs on
+    // it, Root shuts down as a whole (the render system last). After Root's own shutdown (the
+    // destructor unloading plug-ins) it is down already.
+    if (!mIsShutDown && (mIsInitialised || mFirstTimePostWindowInit))
+        shutdown();
+    else if (!mIsShutDown)
+        guarded("render system shutdown", [rs] { rs->shutdown(); });
+    mActiveRenderer = nullptr;
+    mAutoWindow = nullptr;
+    if (mSceneManagerEnum) mSceneManagerEnum->setRenderSystem(nullptr);
+}
 
 RenderSystem* Root::getRenderSystemByName(const String& name) const {
     if (name.empty()) return nullptr;
@@ -444,8 +460,25 @@ void Root::unloadPlugins() {
 void Root::installPlugin(Plugin* plugin) {
     logLine("Installing plugin: " + plugin->getName());
     mPlugins.push_back(plugin);
-    plugin->install();
-    if (mIsInitialised) plugin->initialise();
+    // A plug-in that failed to install is not listed, so nothing later shuts down or
+    // uninstalls what it never finished registering.
+    try {
+        plugin->install();
+    } catch (...) {
+        auto it = std::find(mPlugins.begin(), mPlugins.end(), plugin);
+        if (it != mPlugins.end()) mPlugins.erase(it);
+        throw;
+    }
+    if (mIsInitialised) {
+        try {
+            plugin->initialise();
+        } catch (...) {
+            guarded("uninstalling a plug-in that failed to initialise", [plugin] { plugin->uninstall(); });
+            auto it = std::find(mPlugins.begin(), mPlugins.end(), plugin);
+            if (it != mPlugins.end()) mPlugins.erase(it);
+            throw;
+        }
+    }
     logLine("Plugin successfully installed");
 }
 
@@ -454,10 +487,10 @@ void Root::uninstallPlugin(Plugin* plugin) {
     auto it = std::find(mPlugins.begin(), mPlugins.end(), plugin);
     if (it != mPlugins.end()) {
         if (mIsInitialised) plugin->shutdown();
+        // Off the list before uninstalling: removing a render system may shut Root down, which
+        // must not shut this plug-in down a second time.
+        mPlugins.erase(it);
         plugin->uninstall();
-        // uninstall may have changed the list; look the plug-in up again.
-        it = std::find(mPlugins.begin(), mPlugins.end(), plugin);
-        if (it != mPlugins.end()) mPlugins.erase(it);
     }
     logLine("Plugin successfully uninstalled");
 }
@@ -662,9 +695,8 @@ DataStreamPtr Root::openFileStream(const String& fileName, const String& groupNa
 // ---- work queue ------------------------------------------------------------------------
 
 void Root::setWorkQueue(WorkQueue* queue) {
-    if (mWorkQueue == queue) return;
-    delete mWorkQueue;
-    mWorkQueue = queue;
+    if (mWorkQueue.get() == queue) return;
+    mWorkQueue.reset(queue);
     if (mIsInitialised && mWorkQueue) mWorkQueue->startup(true);
 }
 
