@@ -10,6 +10,22 @@
 namespace Zorv {
 
 /**
+ * @brief Where a `Timer` reads time.
+ *
+ * The system clock is the default; tests install their own to drive time without sleeping.
+ */
+class ZORV_EXPORT TimerClock {
+public:
+    virtual ~TimerClock();
+    /// Nanoseconds of a monotonic high-resolution counter.
+    virtual uint64 counterNanoseconds() = 0;
+    /// Milliseconds of a coarse tick count that the counter is checked against.
+    virtual uint64 tickMilliseconds() = 0;
+    /// Processor time used by the process, in nanoseconds.
+    virtual uint64 processNanoseconds() = 0;
+};
+
+/**
  * @brief Measures time since the last `reset`.
  *
  * The counter is the monotonic clock (nanoseconds); a coarse millisecond tick count
@@ -30,6 +46,11 @@ public:
 
     /// Restarts the measurement.
     void reset();
+    /**
+     * @brief Reads time from `clock` from now on (not owned; null restores the system clock)
+     * and restarts the measurement.
+     */
+    void setClock(TimerClock* clock);
     /// Milliseconds since reset (wraps at 32 bits).
     uint32 getMilliseconds();
     /// Microseconds since reset (wraps at 32 bits).
@@ -43,6 +64,7 @@ private:
     /// Counter ticks since reset after the leap correction.
     uint64 correctedElapsed();
 
+    TimerClock* mClock;
     unsigned long mTimerMask = 0;
     uint64 mFrequency = 1000000000ull;
     uint64 mStartTime = 0;

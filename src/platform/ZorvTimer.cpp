@@ -13,8 +13,18 @@ uint64 readClockNs(clockid_t id) {
     return static_cast<uint64>(ts.tv_sec) * 1000000000ull + static_cast<uint64>(ts.tv_nsec);
 }
 
-uint64 readCounter() { return readClockNs(CLOCK_MONOTONIC); }
-uint64 readTickMs() { return readClockNs(CLOCK_MONOTONIC_COARSE) / 1000000ull; }
+class SystemClock : public TimerClock {
+public:
+    uint64 counterNanoseconds() override { return readClockNs(CLOCK_MONOTONIC); }
+    uint64 tickMilliseconds() override { return readClockNs(CLOCK_MONOTONIC_COARSE) / 1000000ull; }
+    uint64 processNanoseconds() override { return readClockNs(CLOCK_PROCESS_CPUTIME_ID); }
+};
+
+// Stateless, so one instance serves every timer.
+TimerClock* systemClock() {
+    static SystemClock clock;
+    return &clock;
+}
 
 unsigned long processAffinityMask() {
     cpu_set_t set;
@@ -33,7 +43,9 @@ uint64 scale(uint64 value, uint64 mul, uint64 div) {
 
 } // namespace
 
-Timer::Timer() { reset(); }
+TimerClock::~TimerClock() = default;
+
+Timer::Timer() : mClock(systemClock()) { reset(); }
 Timer::~Timer() = default;
 
 bool Timer::setOption(const String& key, const void* val) {
@@ -51,20 +63,25 @@ bool Timer::setOption(const String& key, const void* val) {
     return false;
 }
 
+void Timer::setClock(TimerClock* clock) {
+    mClock = clock ? clock : systemClock();
+    reset();
+}
+
 void Timer::reset() {
     unsigned long procMask = processAffinityMask();
     if (mTimerMask == 0) mTimerMask = procMask & (~procMask + 1); // lowest set bit
-    mStartTime = readCounter();
-    mZeroTick = readTickMs();
+    mStartTime = mClock->counterNanoseconds();
+    mZeroTick = mClock->tickMilliseconds();
     mLastTime = 0;
-    mZeroClock = readClockNs(CLOCK_PROCESS_CPUTIME_ID);
+    mZeroClock = mClock->processNanoseconds();
 }
 
 uint64 Timer::correctedElapsed() {
-    uint64 now = readCounter();
+    uint64 now = mClock->counterNanoseconds();
     uint64 elapsed = now - mStartTime;
     int64 ms = static_cast<int64>(scale(elapsed, 1000, mFrequency));
-    int64 offset = ms - static_cast<int64>(readTickMs() - mZeroTick);
+    int64 offset = ms - static_cast<int64>(mClock->tickMilliseconds() - mZeroTick);
     if (offset < -100 || offset > 100) {
         // The counter leapt: move the start so that it agrees with the tick count again,
         // but never further than the time measured since the previous query.
@@ -83,11 +100,11 @@ uint32 Timer::getMilliseconds() { return static_cast<uint32>(scale(correctedElap
 uint32 Timer::getMicroseconds() { return static_cast<uint32>(scale(correctedElapsed(), 1000000, mFrequency)); }
 
 uint32 Timer::getMillisecondsCPU() {
-    return static_cast<uint32>((readClockNs(CLOCK_PROCESS_CPUTIME_ID) - mZeroClock) / 1000000ull);
+    return static_cast<uint32>((mClock->processNanoseconds() - mZeroClock) / 1000000ull);
 }
 
 uint32 Timer::getMicrosecondsCPU() {
-    return static_cast<uint32>((readClockNs(CLOCK_PROCESS_CPUTIME_ID) - mZeroClock) / 1000ull);
+    return static_cast<uint32>((mClock->processNanoseconds() - mZeroClock) / 1000ull);
 }
 
 } // namespace Zorv

@@ -76,7 +76,7 @@ TEST_F(ConfigFileTest, ReadsSectionsKeysAndValues) {
 
 TEST_F(ConfigFileTest, TrimmingOffKeepsBlanksAroundTheSeparator) {
     ConfigFile cf;
-    cf.load(mDir.write("ogre.cfg", "  Video Mode : 800 x 600  \nRender System=GL\n"), "\t:=", false);
+    cf.load(mDir.write("zorv.cfg", "  Video Mode : 800 x 600  \nRender System=GL\n"), "\t:=", false);
     // The line itself is still trimmed; key and value keep what surrounds the separator.
     EXPECT_EQ(cf.getSetting("Video Mode "), " 800 x 600");
     EXPECT_EQ(cf.getSetting("Video Mode"), "");

@@ -111,7 +111,7 @@ TEST(StringUtilTest, PathSplitting) {
     struct Case {
         String qualified, file, base, ext, path;
     };
-    const Case cases[] = {{"media\\models/ogre.head.mesh", "ogre.head.mesh", "ogre.head", "mesh", "media/models/"},
+    const Case cases[] = {{"media\\models/crate.lid.mesh", "crate.lid.mesh", "crate.lid", "mesh", "media/models/"},
                           {"plain", "plain", "plain", "", ""},
                           {"dir/", "", "", "", "dir/"},
                           {"/root.cfg", "root.cfg", "root", "cfg", "/"},

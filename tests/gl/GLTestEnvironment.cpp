@@ -19,6 +19,13 @@ using namespace Zorv;
 namespace {
 
 GLSetup* gSetup = nullptr;
+// Why the GL tests cannot run on this machine; empty when they can.
+std::string gSkipReason;
+
+void skipAll(const std::string& reason) {
+    gSkipReason = "GL tests skipped: " + reason;
+    std::fprintf(stderr, "%s\n", gSkipReason.c_str());
+}
 
 // Keeps every library loaded so far (the plug-in, the EGL and GL drivers) mapped until the
 // process exits, so that LeakSanitizer's report names their frames: the driver's own
@@ -52,15 +59,21 @@ public:
         s.pluginFile = pluginFile;
         s.configFile = std::string(ZORV_TEST_BINARY_DIR) + "/gl_test_zorv" + suffix;
         std::remove(s.configFile.c_str());
-        s.root.reset(new Root(pluginFile, s.configFile, "ZorvGLTests.log"));
-        s.rs = s.root->getRenderSystemByName("GL Render System");
-        ASSERT_NE(s.rs, nullptr);
-        s.root->setRenderSystem(s.rs);
-        s.rs->setConfigOption("Headless", useX11 ? "No" : "Yes");
-        s.rs->setConfigOption("Video Mode", "64 x 64");
-        s.rs->setConfigOption("VSync", "No");
-        s.window = s.root->initialise(true, "GL test window");
-        ASSERT_NE(s.window, nullptr);
+        // A machine without EGL or a GL driver cannot run these tests: skip them all and say
+        // why, rather than fail as if the engine were broken.
+        try {
+            s.root.reset(new Root(pluginFile, s.configFile, "ZorvGLTests.log"));
+            s.rs = s.root->getRenderSystemByName("GL Render System");
+            if (!s.rs) return skipAll("the GL render system plug-in registered no render system");
+            s.root->setRenderSystem(s.rs);
+            s.rs->setConfigOption("Headless", useX11 ? "No" : "Yes");
+            s.rs->setConfigOption("Video Mode", "64 x 64");
+            s.rs->setConfigOption("VSync", "No");
+            s.window = s.root->initialise(true, "GL test window");
+        } catch (const std::exception& e) {
+            return skipAll(std::string("no usable GL context (EGL or driver missing?): ") + e.what());
+        }
+        if (!s.window) return skipAll("the GL render system created no window");
         s.viewport = s.window->addViewport(nullptr);
         pinLoadedLibraries();
     }
@@ -178,6 +191,7 @@ std::vector<Mesh::Vertex> triangle(float z, const ColourValue& c, bool clockwise
 }
 
 void GLTest::SetUp() {
+    if (!gSkipReason.empty()) GTEST_SKIP() << gSkipReason;
     RenderSystem* rs = gl().rs;
     gl().viewport->setDimensions(0, 0, 1, 1);
     rs->_setViewport(gl().viewport);
@@ -204,7 +218,9 @@ void GLTest::SetUp() {
     clear();
 }
 
-void GLTest::TearDown() { gl().rs->_endFrame(); }
+void GLTest::TearDown() {
+    if (gSkipReason.empty()) gl().rs->_endFrame();
+}
 
 void GLTest::clear(const ColourValue& colour) {
     gl().rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH | FBT_STENCIL, colour, 1.0f, 0);

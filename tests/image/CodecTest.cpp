@@ -166,6 +166,8 @@ struct RoundTrip {
     PixelFormat decoded;
     bool byMagic;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.ext << " " << PixelUtil::getFormatName(c.format) << (c.byMagic ? " by magic" : ""); }
 
 class FreeImageRoundTripTest : public FreeImageCodecTest, public testing::WithParamInterface<RoundTrip> {};
 

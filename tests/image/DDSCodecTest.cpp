@@ -309,6 +309,8 @@ struct Malformed {
     Bytes file;
     const char* message; ///< the description, or its start when it ends in "..."
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
 class DDSMalformedTest : public DDSCodecTest, public testing::WithParamInterface<Malformed> {};
 

@@ -123,6 +123,8 @@ struct ScaleCase {
     Image::Filter filter;
     std::vector<uchar> expected;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class ImageScaleTest : public testing::TestWithParam<ScaleCase> {};
 

@@ -231,6 +231,8 @@ struct ParseCase {
     unsigned int texUnits;  // its texture units: 4 when the body reached it
     const char* message;    // the logged problem, or null for none
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 const char* const kValid = "render_system_capabilities \"Set\"\n{\n\tnum_texture_units 4\n}\n";
 

@@ -20,6 +20,8 @@ struct DrawCase {
     unsigned int faces;
     unsigned int batches;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
 const DrawCase kDrawCases[] = {
     {"TriangleList", RenderOperation::OP_TRIANGLE_LIST, true, 12, 1, 4, 1},
@@ -231,6 +233,8 @@ struct VideoModeCase {
     const char* mode;
     const char* windowSize; // null when the mode is invalid
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const VideoModeCase& c, std::ostream* os) { *os << c.name; }
 
 const VideoModeCase kVideoModes[] = {
     {"Listed", "1024 x 768", "1024 x 768"}, {"Unlisted", "333 x 222", "333 x 222"},

@@ -1,8 +1,5 @@
 // Render targets and viewports through the null render system: update order, skipping, listener
 // events, Z-order, read-back of cleared surfaces, and what a deleted viewport leaves behind.
-#include <chrono>
-#include <thread>
-
 #include "NullRenderSystemFixture.h"
 #include "ZorvCamera.h"
 #include "ZorvException.h"
@@ -243,6 +240,8 @@ TEST_F(RenderTargetTest, MultiRenderTargetBindsSurfacesByIndexAndCannotBeRead) {
 }
 
 TEST_F(RenderTargetTest, FrameRatesStayAtTheirResetValuesForTheFirstSecondThenAreReal) {
+    ZorvTest::ManualClock clock;
+    ZorvTest::ScopedTimerClock useClock(*root->getTimer(), clock);
     RenderWindow* win = root->createRenderWindow("win", 8, 8, false);
     win->resetStatistics();
     for (int i = 0; i < 3; ++i) win->update();
@@ -255,10 +254,11 @@ TEST_F(RenderTargetTest, FrameRatesStayAtTheirResetValuesForTheFirstSecondThenAr
 
     // A little over a second later the rate is worked out from the frames counted: a handful of
     // frames per second must not come out as 0.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    clock.advanceMs(1050);
     win->update();
     EXPECT_GT(win->getLastFPS(), 0.5f);
     EXPECT_LT(win->getLastFPS(), 10.0f);
+    EXPECT_NEAR(win->getLastFPS(), 4 * 1000.0f / 1050, 1e-4f); // four frames in 1,050 ms
     EXPECT_EQ(win->getAverageFPS(), win->getLastFPS());
     EXPECT_EQ(win->getBestFPS(), win->getLastFPS());
     EXPECT_EQ(win->getWorstFPS(), win->getLastFPS());

@@ -120,6 +120,8 @@ struct ContainmentCase {
     std::string name; ///< "@" stands for the folder's own path, "^" for its parent
     bool inside;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const ContainmentCase& c, std::ostream* os) { *os << c.label; }
 
 class ContainmentTest : public ::testing::TestWithParam<ContainmentCase> {
 protected:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "ZorvDataStream.h"
@@ -25,6 +26,7 @@ private:
 
 enum class StreamKind { Memory, FileStream, FileHandle, ZipStored, ZipDeflated };
 std::string streamKindName(StreamKind kind);
+inline void PrintTo(StreamKind kind, std::ostream* os) { *os << streamKindName(kind); }
 
 /// Opens streams of each kind over given content; the files live in its own temporary folder.
 class StreamMaker {

@@ -168,6 +168,8 @@ struct MalformedCase {
     /// What reading each entry gives: its length, "null" (cannot be opened) or "throw" (read error).
     std::string first, second;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
 const std::vector<ZipEntry> kValidEntries = {{"first.txt", "first entry text", false},
                                              {"second.txt", std::string(4000, 'x') + "end", true}};

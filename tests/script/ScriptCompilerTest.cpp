@@ -150,6 +150,8 @@ struct ErrorCase {
     const char* text;
     std::vector<std::string> errors;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class CompileErrors : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -25,6 +25,8 @@ struct LexCase {
     const char* text;
     std::vector<std::string> tokens;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const LexCase& c, std::ostream* os) { *os << c.name; }
 
 class LexerCases : public ::testing::TestWithParam<LexCase> {};
 

@@ -62,6 +62,8 @@ struct ParseError {
     const char* text;
     const char* message;
 };
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const ParseError& c, std::ostream* os) { *os << c.name; }
 
 class ParserErrors : public ::testing::TestWithParam<ParseError> {};
 

@@ -6,6 +6,7 @@
 
 #include "ZorvLog.h"
 #include "ZorvTestPaths.h"
+#include "ZorvTimer.h"
 
 namespace ZorvTest {
 
@@ -45,5 +46,34 @@ private:
 
 /// The whole content of a file, or an empty string when it cannot be read.
 std::string readFile(const std::string& path);
+
+/// A clock the test moves by hand, for timers that must not wait on the real one.
+class ManualClock : public Zorv::TimerClock {
+public:
+    Zorv::uint64 counterNanoseconds() override { return counterNs; }
+    Zorv::uint64 tickMilliseconds() override { return tickMs; }
+    Zorv::uint64 processNanoseconds() override { return processNs; }
+    /// Wall time passes: the counter and the tick count move together.
+    void advanceMs(Zorv::uint64 ms) {
+        counterNs += ms * 1000000ull;
+        tickMs += ms;
+    }
+
+    Zorv::uint64 counterNs = 1000000000ull;
+    Zorv::uint64 tickMs = 1000;
+    Zorv::uint64 processNs = 5000000ull;
+};
+
+/// Points a timer at a clock for one scope, then back at the system clock.
+class ScopedTimerClock {
+public:
+    ScopedTimerClock(Zorv::Timer& timer, Zorv::TimerClock& clock) : mTimer(timer) { mTimer.setClock(&clock); }
+    ~ScopedTimerClock() { mTimer.setClock(nullptr); }
+    ScopedTimerClock(const ScopedTimerClock&) = delete;
+    ScopedTimerClock& operator=(const ScopedTimerClock&) = delete;
+
+private:
+    Zorv::Timer& mTimer;
+};
 
 } // namespace ZorvTest
