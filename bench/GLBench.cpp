@@ -7,8 +7,8 @@
 // The raw loops issue the minimum a hand-written fixed-function loop would: the pass's GL state
 // before every draw where the engine side sets a pass before every draw, and with two passes
 // taking turns only the GL calls in which they differ. They save and restore the GL state they
-// touch, so that the render system's record of the GL state stays true whatever the order of
-// the benchmarks.
+// touch (and draw from the default vertex array object), so that the render system's record of
+// the GL state stays true whatever the order of the benchmarks.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -187,9 +187,15 @@ Scene& scene() {
 
 /// Puts the window's viewport in place through the render system and saves the GL state a
 /// raw loop changes behind it, for `restoreAfterRaw`.
+GLint gEngineVertexArray = 0;
+
 void saveBeforeRaw(Scene& s) {
     s.rs->_setViewport(s.vp);
     s.rs->_beginFrame();
+    // The raw loop sets its arrays in the context's default vertex array object, not in the
+    // last one the render system drew with.
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &gEngineVertexArray);
+    glBindVertexArray(0);
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -202,6 +208,7 @@ void restoreAfterRaw(Scene& s) {
     glMatrixMode(GL_MODELVIEW);
     glPopClientAttrib();
     glPopAttrib();
+    glBindVertexArray(static_cast<GLuint>(gEngineVertexArray));
     s.rs->_endFrame();
 }
 

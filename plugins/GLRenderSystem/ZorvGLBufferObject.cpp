@@ -3,15 +3,20 @@
 #include "ZorvException.h"
 #include "ZorvGLContext.h"
 #include "ZorvGLMappings.h"
-#include "ZorvGLStateCache.h"
+#include "ZorvGLStateTracker.h"
 #include "ZorvStringConverter.h"
 
 namespace Zorv {
 
 GLBufferObject::GLBufferObject(size_t size, HardwareBuffer::Usage usage)
     : mSize(size), mGLUsage(GLMappings::bufferUsage(usage)) {
+    GLContext* active = GLContext::getActive();
+    if (!active)
+        ZORV_EXCEPT(Exception::ERR_INVALID_STATE, "GLBufferObject::GLBufferObject: no GL context is alive",
+                    "GLBufferObject::GLBufferObject");
+    mGeneration = active->getGeneration();
     glGenBuffers(1, &mId);
-    bind();
+    bind("GLBufferObject::GLBufferObject");
     while (glGetError() != GL_NO_ERROR) {
     }
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), nullptr, mGLUsage);
@@ -25,17 +30,28 @@ GLBufferObject::GLBufferObject(size_t size, HardwareBuffer::Usage usage)
 }
 
 GLBufferObject::~GLBufferObject() {
-    GLContext* context = GLContext::getActive();
+    // A dead context took its buffers with it: the name is not ours any more.
+    GLContext* context = GLContext::findLive(mGeneration);
     if (!context) return;
     if (mMapped) {
-        bind();
+        context->getState().bindBuffer(GL_COPY_WRITE_BUFFER, mId);
         glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     }
-    if (GLStateCache* state = context->getStateCache()) state->forgetBuffer(mId);
+    context->getState().forgetBuffer(mId);
     glDeleteBuffers(1, &mId);
 }
 
-void GLBufferObject::bind() { glBindBuffer(GL_COPY_WRITE_BUFFER, mId); }
+GLContext& GLBufferObject::context(const char* source) const {
+    GLContext* c = GLContext::findLive(mGeneration);
+    if (!c)
+        ZORV_EXCEPT(Exception::ERR_RENDERING_API,
+                    String(source) + ": the GL context of buffer " + StringConverter::toString(mId) +
+                        " is gone (the render system was shut down)",
+                    source);
+    return *c;
+}
+
+void GLBufferObject::bind(const char* source) { context(source).getState().bindBuffer(GL_COPY_WRITE_BUFFER, mId); }
 
 void* GLBufferObject::map(size_t offset, size_t length, HardwareBuffer::LockOptions options) {
     if (length == 0) return mEmptyLock;
@@ -54,7 +70,7 @@ void* GLBufferObject::map(size_t offset, size_t length, HardwareBuffer::LockOpti
                     "GLBufferObject::map: lock option " + StringConverter::toString(static_cast<int>(options)) +
                         " is not a known value",
                     "GLBufferObject::map");
-    bind();
+    bind("GLBufferObject::map");
     void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length),
                                access);
     if (!p)
@@ -69,7 +85,7 @@ void* GLBufferObject::map(size_t offset, size_t length, HardwareBuffer::LockOpti
 
 void GLBufferObject::unmap() {
     if (!mMapped) return;
-    bind();
+    bind("GLBufferObject::unmap");
     mMapped = false;
     // GL_FALSE means the store was lost (a mode switch, for example): the contents are undefined.
     if (glUnmapBuffer(GL_COPY_WRITE_BUFFER) == GL_FALSE)
@@ -79,12 +95,12 @@ void GLBufferObject::unmap() {
 
 void GLBufferObject::read(size_t offset, size_t length, void* dest) {
     if (length == 0) return;
-    bind();
+    bind("GLBufferObject::read");
     glGetBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), dest);
 }
 
 void GLBufferObject::write(size_t offset, size_t length, const void* source, bool discardWholeBuffer) {
-    bind();
+    bind("GLBufferObject::write");
     if (discardWholeBuffer) glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(mSize), nullptr, mGLUsage);
     if (length == 0) return;
     glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), source);

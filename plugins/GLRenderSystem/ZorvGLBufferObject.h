@@ -1,7 +1,7 @@
 // A GL buffer object with the lock, read and write operations the vertex and index buffers
-// share. Every operation binds the object to GL_COPY_WRITE_BUFFER, a target the drawing code
-// never uses, so that neither the array binding nor the element binding of the vertex array
-// state is disturbed behind the render system's back.
+// share. Every operation binds the object (through the context's state tracker) to
+// GL_COPY_WRITE_BUFFER, a target the drawing code never uses, so that neither the array
+// binding nor the element binding of the bound vertex array changes.
 #ifndef ZORV_GLBUFFEROBJECT_H
 #define ZORV_GLBUFFEROBJECT_H
 
@@ -15,7 +15,10 @@ class GLBufferObject {
 public:
     /// Allocates `size` bytes of undefined contents; throws RenderingAPIException on failure.
     GLBufferObject(size_t size, HardwareBuffer::Usage usage);
-    /// Deletes the object while its context is alive (buffers may outlive the render system).
+    /**
+     * Deletes the object only while the context that made it is alive: buffers may outlive
+     * the render system, and a newer context may have given the same name to its own buffer.
+     */
     ~GLBufferObject();
     GLBufferObject(const GLBufferObject&) = delete;
     GLBufferObject& operator=(const GLBufferObject&) = delete;
@@ -34,9 +37,12 @@ public:
     void write(size_t offset, size_t length, const void* source, bool discardWholeBuffer);
 
 private:
-    void bind();
+    /// The live context of the buffer, or a RenderingAPIException naming `source`.
+    GLContext& context(const char* source) const;
+    void bind(const char* source);
 
     GLuint mId = 0;
+    uint64 mGeneration = 0;
     size_t mSize;
     GLenum mGLUsage;
     bool mMapped = false;

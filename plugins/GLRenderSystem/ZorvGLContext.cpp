@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +14,24 @@
 namespace Zorv {
 
 GLContext* GLContext::msActive = nullptr;
+uint64 GLContext::msLastGeneration = 0;
+
+namespace {
+// Contexts alive, for GL objects to find theirs by generation. One thread uses the library.
+std::vector<GLContext*>& liveContexts() {
+    static std::vector<GLContext*> live;
+    return live;
+}
+} // namespace
+
+GLContext* GLContext::findLive(uint64 generation) {
+    for (GLContext* c : liveContexts()) {
+        if (c->mGeneration != generation) continue;
+        if (eglGetCurrentContext() != c->mContext) c->makeCurrent(c->mCurrentSurface);
+        return c;
+    }
+    return nullptr;
+}
 
 String eglErrorName(EGLint error) {
     switch (error) {
@@ -60,6 +79,8 @@ GLContext::GLContext(const Options& options) : mHeadless(options.headless) {
         throw;
     }
     mGLVersion = epoxy_gl_version();
+    mGeneration = ++msLastGeneration;
+    liveContexts().push_back(this);
     msActive = this;
 }
 
@@ -67,6 +88,9 @@ GLContext::~GLContext() { release(); }
 
 void GLContext::release() {
     if (msActive == this) msActive = nullptr;
+    auto& live = liveContexts();
+    for (size_t i = 0; i < live.size(); ++i)
+        if (live[i] == this) live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
     if (mDisplay != EGL_NO_DISPLAY) {
         eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (mFallbackPbuffer != EGL_NO_SURFACE) eglDestroySurface(mDisplay, mFallbackPbuffer);

@@ -8,6 +8,7 @@
 #include <epoxy/egl.h>
 
 #include "ZorvGLPrerequisites.h"
+#include "ZorvGLStateTracker.h"
 
 typedef struct _XDisplay Display;
 
@@ -52,11 +53,18 @@ public:
     /// The EGL version text and the platform in use, for the log.
     String describe() const;
 
-    /// The record of this context's state its render system keeps, or null.
-    GLStateCache* getStateCache() const { return mStateCache; }
-    void setStateCache(GLStateCache* cache) { mStateCache = cache; }
+    /// The owner of every binding and switch of this context.
+    GLStateTracker& getState() { return mState; }
 
-    /// The context alive right now, or null: GL objects outliving it skip their deletion.
+    /**
+     * A number no other context of the process had or will have. GL objects keep the one of
+     * the context that made them and delete their names only while `findLive` finds it: a
+     * name outliving its context may belong to another object of a newer context.
+     */
+    uint64 getGeneration() const { return mGeneration; }
+    /// The live context of that generation (made current if another one is), or null.
+    static GLContext* findLive(uint64 generation);
+    /// The context made last that is still alive (the one new GL objects belong to), or null.
     static GLContext* getActive() { return msActive; }
 
 private:
@@ -78,9 +86,11 @@ private:
     int mGLVersion = 0;
     int mEGLMajor = 0, mEGLMinor = 0;
     String mPlatformName;
-    GLStateCache* mStateCache = nullptr;
+    GLStateTracker mState;
+    uint64 mGeneration = 0;
 
     static GLContext* msActive;
+    static uint64 msLastGeneration;
 };
 
 /// The name of an EGL error code, for messages.

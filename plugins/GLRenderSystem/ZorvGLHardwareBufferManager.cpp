@@ -3,7 +3,7 @@
 #include "ZorvException.h"
 #include "ZorvGLHardwareIndexBuffer.h"
 #include "ZorvGLHardwareVertexBuffer.h"
-#include "ZorvGLVertexBufferBinding.h"
+#include "ZorvGLVertexArrayObject.h"
 #include "ZorvRenderToVertexBuffer.h"
 
 namespace Zorv {
@@ -34,10 +34,6 @@ RenderToVertexBufferSharedPtr GLHardwareBufferManagerBase::createRenderToVertexB
 
 VertexBufferBinding* GLHardwareBufferManagerBase::createVertexBufferBindingImpl() {
     return new GLVertexBufferBinding();
-}
-
-VertexDeclaration* GLHardwareBufferManagerBase::createVertexDeclarationImpl() {
-    return new GLVertexDeclaration();
 }
 
 GLHardwareBufferManager::GLHardwareBufferManager() : HardwareBufferManager(new GLHardwareBufferManagerBase()) {}

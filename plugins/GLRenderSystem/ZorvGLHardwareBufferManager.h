@@ -18,10 +18,8 @@ public:
     RenderToVertexBufferSharedPtr createRenderToVertexBuffer() override;
 
 protected:
-    /// A GLVertexBufferBinding, which keeps the vertex arrays its draws use.
+    /// A GLVertexBufferBinding, which keeps the vertex array object its draws use.
     VertexBufferBinding* createVertexBufferBindingImpl() override;
-    /// A GLVertexDeclaration (a plain declaration, allocated beside the others).
-    VertexDeclaration* createVertexDeclarationImpl() override;
 };
 
 /// The process-wide manager singleton over its own GL implementation.

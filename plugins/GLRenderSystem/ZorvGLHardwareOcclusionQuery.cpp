@@ -4,10 +4,13 @@
 
 namespace Zorv {
 
-GLHardwareOcclusionQuery::GLHardwareOcclusionQuery() { glGenQueries(1, &mQuery); }
+GLHardwareOcclusionQuery::GLHardwareOcclusionQuery() {
+    if (GLContext* c = GLContext::getActive()) mGeneration = c->getGeneration();
+    glGenQueries(1, &mQuery);
+}
 
 GLHardwareOcclusionQuery::~GLHardwareOcclusionQuery() {
-    if (GLContext::getActive()) glDeleteQueries(1, &mQuery);
+    if (GLContext::findLive(mGeneration)) glDeleteQueries(1, &mQuery);
 }
 
 void GLHardwareOcclusionQuery::beginOcclusionQuery() {

@@ -21,6 +21,8 @@ public:
 
 private:
     GLuint mQuery = 0;
+    /// Of the context that made the query: it is deleted only while that context lives.
+    uint64 mGeneration = 0;
     bool mEnded = false;
 };
 

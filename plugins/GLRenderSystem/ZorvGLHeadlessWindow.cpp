@@ -4,6 +4,7 @@
 
 #include "ZorvException.h"
 #include "ZorvGLContext.h"
+#include "ZorvGLStateTracker.h"
 #include "ZorvLogManager.h"
 #include "ZorvStringConverter.h"
 
@@ -27,17 +28,18 @@ void GLHeadlessWindow::create(const String& name, unsigned int width, unsigned i
         if ((it = miscParams->find("top")) != miscParams->end()) mTop = StringConverter::parseInt(it->second);
     }
     mFSAA = static_cast<uint>(mRequestedSamples);
-    mContext.makeCurrent(EGL_NO_SURFACE);
+    makeSurfaceCurrent();
     createStorage();
     mActive = true;
     mClosed = false;
 }
 
 void GLHeadlessWindow::createSurface(Surface& s, int samples, bool withDepth) {
+    GLStateTracker& state = mContext.getState();
     glGenFramebuffers(1, &s.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+    state.bindFramebuffer(s.fbo);
     glGenRenderbuffers(1, &s.colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.colour);
+    state.bindRenderbuffer(s.colour);
     const GLsizei w = static_cast<GLsizei>(std::max(1u, mWidth)), h = static_cast<GLsizei>(std::max(1u, mHeight));
     if (samples > 0)
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
@@ -46,7 +48,7 @@ void GLHeadlessWindow::createSurface(Surface& s, int samples, bool withDepth) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.colour);
     if (withDepth) {
         glGenRenderbuffers(1, &s.depthStencil);
-        glBindRenderbuffer(GL_RENDERBUFFER, s.depthStencil);
+        state.bindRenderbuffer(s.depthStencil);
         if (samples > 0)
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
         else
@@ -63,18 +65,42 @@ void GLHeadlessWindow::createSurface(Surface& s, int samples, bool withDepth) {
                         StringConverter::toString(static_cast<unsigned int>(status)),
                     "GLHeadlessWindow::create");
     }
-    // Defined contents from the start, like a freshly mapped window.
-    glDisable(GL_SCISSOR_TEST);
+    // Defined contents from the start, like a freshly mapped window: every buffer cleared
+    // in full, whatever the masks and scissor of the last pass, which then come back.
+    const bool scissor = state.isEnabled(GLStateTracker::CAP_SCISSOR_TEST);
+    const unsigned colourMask = state.getColourMask();
+    const bool depthMask = state.getDepthMask();
+    const GLuint stencilMask = state.getStencilMask();
+    state.setEnabled(GLStateTracker::CAP_SCISSOR_TEST, false);
+    state.colourMask(true, true, true, true);
+    state.depthMask(true);
+    state.stencilMask(0xFFFFFFFFu);
     glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | (withDepth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
-    glEnable(GL_SCISSOR_TEST);
+    state.setEnabled(GLStateTracker::CAP_SCISSOR_TEST, scissor);
+    state.colourMask(colourMask & 1, colourMask & 2, colourMask & 4, colourMask & 8);
+    state.depthMask(depthMask);
+    state.stencilMask(stencilMask);
 }
 
 void GLHeadlessWindow::destroySurface(Surface& s) {
-    if (GLContext::getActive()) {
-        if (s.fbo) glDeleteFramebuffers(1, &s.fbo);
-        if (s.colour) glDeleteRenderbuffers(1, &s.colour);
-        if (s.depthStencil) glDeleteRenderbuffers(1, &s.depthStencil);
+    // A dead context took its framebuffers with it.
+    if (GLContext* c = GLContext::findLive(mGeneration)) {
+        GLStateTracker& state = c->getState();
+        if (s.fbo) {
+            state.forgetFramebuffer(s.fbo);
+            glDeleteFramebuffers(1, &s.fbo);
+        }
+        if (s.colour) {
+            state.forgetRenderbuffer(s.colour);
+            glDeleteRenderbuffers(1, &s.colour);
+        }
+        if (s.depthStencil) {
+            state.forgetRenderbuffer(s.depthStencil);
+            glDeleteRenderbuffers(1, &s.depthStencil);
+        }
     }
     s = Surface();
 }
@@ -87,15 +113,16 @@ void GLHeadlessWindow::createStorage() {
         LogManager::getSingleton().logMessage("GLHeadlessWindow: window '" + mName + "' asked for " +
                                               StringConverter::toString(mRequestedSamples) + " samples, the driver gives " +
                                               StringConverter::toString(mSamples));
-    GLint drawFbo = 0, readFbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+    mGeneration = mContext.getGeneration();
+    GLStateTracker& state = mContext.getState();
+    const GLuint drawFbo = state.getDrawFramebuffer(), readFbo = state.getReadFramebuffer();
     createSurface(mBack, mSamples, true);
     createSurface(mFront, 0, false);
     if (mSamples > 0) createSurface(mResolve, 0, false);
     mBackFbo = mBack.fbo;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+    // Whatever was drawn into before stays so.
+    if (drawFbo != GLStateTracker::kUnknown) state.bindDrawFramebuffer(drawFbo);
+    if (readFbo != GLStateTracker::kUnknown) state.bindReadFramebuffer(readFbo);
 }
 
 void GLHeadlessWindow::destroyStorage() {
@@ -116,7 +143,7 @@ void GLHeadlessWindow::resize(unsigned int width, unsigned int height) {
     mWidth = width;
     mHeight = height;
     if (mBack.fbo) {
-        mContext.makeCurrent(EGL_NO_SURFACE);
+        makeSurfaceCurrent();
         destroyStorage();
         createStorage();
     }
@@ -136,30 +163,31 @@ void GLHeadlessWindow::setFullscreen(bool fullScreen, unsigned int width, unsign
 }
 
 void GLHeadlessWindow::blit(GLuint from, GLuint to) {
-    GLint drawFbo = 0, readFbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
-    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    // The copy must not change what is drawn or read afterwards, nor be cut by the scissor or
+    // the colour mask of the last pass.
+    GLStateTracker& state = mContext.getState();
+    const GLuint drawFbo = state.getDrawFramebuffer(), readFbo = state.getReadFramebuffer();
+    const bool scissor = state.isEnabled(GLStateTracker::CAP_SCISSOR_TEST);
+    const unsigned colourMask = state.getColourMask();
+    state.setEnabled(GLStateTracker::CAP_SCISSOR_TEST, false);
+    state.colourMask(true, true, true, true);
+    state.bindReadFramebuffer(from);
+    state.bindDrawFramebuffer(to);
     const GLint w = static_cast<GLint>(mWidth), h = static_cast<GLint>(mHeight);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+    state.setEnabled(GLStateTracker::CAP_SCISSOR_TEST, scissor);
+    state.colourMask(colourMask & 1, colourMask & 2, colourMask & 4, colourMask & 8);
+    if (drawFbo != GLStateTracker::kUnknown) state.bindDrawFramebuffer(drawFbo);
+    if (readFbo != GLStateTracker::kUnknown) state.bindReadFramebuffer(readFbo);
 }
 
 void GLHeadlessWindow::swapBuffers(bool) {
     if (!mBack.fbo) return;
-    mContext.makeCurrent(EGL_NO_SURFACE);
     blit(mBack.fbo, mFront.fbo);
 }
 
-void GLHeadlessWindow::bindForRendering() {
-    mContext.makeCurrent(EGL_NO_SURFACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, mBack.fbo);
-}
+// Framebuffer objects draw the same whatever surface the context has: keep the current one.
+void GLHeadlessWindow::makeSurfaceCurrent() { mContext.makeCurrent(mContext.getCurrentSurface()); }
 
 void GLHeadlessWindow::bindForReading(FrameBuffer buffer) {
     GLuint fbo = mFront.fbo;
@@ -171,7 +199,7 @@ void GLHeadlessWindow::bindForReading(FrameBuffer buffer) {
             fbo = mResolve.fbo;
         }
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    mContext.getState().bindReadFramebuffer(fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 

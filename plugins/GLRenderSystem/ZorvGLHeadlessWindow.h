@@ -24,12 +24,12 @@ public:
     /// Copies the back buffer to the front buffer (resolving anti-aliasing).
     void swapBuffers(bool waitForVSync = true) override;
 
-    void bindForRendering() override;
     GLuint getDrawFramebuffer() const override { return mBackFbo; }
     /// Samples per pixel of the back buffer (0 without anti-aliasing).
     int getSamples() const { return mSamples; }
 
 protected:
+    void makeSurfaceCurrent() override;
     void bindForReading(FrameBuffer buffer) override;
 
 private:
@@ -46,6 +46,8 @@ private:
 
     Surface mBack, mFront, mResolve;
     GLuint mBackFbo = 0;
+    /// Of the context the framebuffers belong to: they are deleted only while it lives.
+    uint64 mGeneration = 0;
     int mRequestedSamples = 0;
     int mSamples = 0;
 };

@@ -121,10 +121,9 @@ void GLRenderSystem::createContext() {
     GLContext::Options options;
     options.headless = yes(mOptions, kHeadless);
     options.fsaa = StringConverter::parseUnsignedInt(mOptions[kFSAA].currentValue);
+    // A new context starts in GL's initial state, with a tracker that knows nothing yet.
     mContext.reset(new GLContext(options));
-    // A new context is in GL's initial state, whatever the last one was left in.
-    mState.invalidate();
-    mContext->setStateCache(&mState);
+    mState = &mContext->getState();
 
     const int version = mContext->getGLVersion();
     // Buffer mapping by range and the copy targets are what the buffer code stands on.
@@ -132,6 +131,7 @@ void GLRenderSystem::createContext() {
                           epoxy_has_gl_extension("GL_ARB_copy_buffer") &&
                           epoxy_has_gl_extension("GL_ARB_framebuffer_object"))) {
         mContext.reset();
+        mState = nullptr;
         ZORV_EXCEPT(Exception::ERR_RENDERING_API,
                     "GLRenderSystem::_initialise: OpenGL " + StringConverter::toString(version / 10) + "." +
                         StringConverter::toString(version % 10) +
@@ -204,8 +204,6 @@ RenderWindow* GLRenderSystem::_createRenderWindow(const String& name, unsigned i
             (win->getFSAA() ? ", " + StringConverter::toString(win->getFSAA()) + " samples requested" : String()));
     GLRenderWindow* ret = win.release();
     attachRenderTarget(*ret);
-    // The window came with its surface current; state belongs to the context, so nothing resets.
-    mBoundWindow = nullptr;
     bindTarget(ret);
     return ret;
 }
@@ -234,14 +232,32 @@ HardwareOcclusionQuery* GLRenderSystem::createHardwareOcclusionQuery() {
     return q;
 }
 
+GLStateTracker& GLRenderSystem::_getStateTracker() const {
+    if (!mContext)
+        ZORV_EXCEPT(Exception::ERR_INVALID_STATE, "GLRenderSystem::_getStateTracker: the render system is not initialised",
+                    "GLRenderSystem::_getStateTracker");
+    return mContext->getState();
+}
+
+void GLRenderSystem::deleteContextObjects() {
+    if (mContext) {
+        GLStateTracker& state = mContext->getState();
+        for (GLuint& s : mSamplers) {
+            if (!s) continue;
+            state.forgetSampler(s);
+            glDeleteSamplers(1, &s);
+        }
+    }
+    for (GLuint& s : mSamplers) s = 0;
+    mScratchVertexArray.release();
+    mFixedVertexArray.release();
+    mEnabledArrays = 0;
+}
+
 void GLRenderSystem::shutdown() {
     // Targets and queries own GL objects: they go while the context is still alive.
     RenderSystem::shutdown();
-    mBoundWindow = nullptr;
-    for (GLuint& s : mSamplers) {
-        if (s && mContext) glDeleteSamplers(1, &s);
-        s = 0;
-    }
+    deleteContextObjects();
     delete mHardwareBufferManager;
     mHardwareBufferManager = nullptr;
     mGLBufferManagerBase = nullptr;
@@ -250,6 +266,7 @@ void GLRenderSystem::shutdown() {
     mRealCapabilities = nullptr;
     if (mContext) logLine("GL Render System: shut down");
     mContext.reset();
+    mState = nullptr;
 }
 
 String GLRenderSystem::getErrorDescription(long errorNumber) const {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "ZorvGLStateCache.h"
-#include "ZorvGLVertexBufferBinding.h"
+#include "ZorvGLStateTracker.h"
+#include "ZorvGLVertexArrayObject.h"
 #include "ZorvRenderSystem.h"
 
 namespace Zorv {
@@ -129,11 +129,21 @@ public:
 
     /// The context, or null before `_initialise` and after `shutdown`.
     GLContext* _getContext() const { return mContext.get(); }
+    /**
+     * The state tracker of the context: the one way to change GL bindings and switches (GPU
+     * programs use its `useProgram`, `bindVertexArray` and `bindTexture`). Only valid while
+     * the render system is initialised.
+     */
+    GLStateTracker& _getStateTracker() const;
+    /// Whether sampler objects hold the sampler state of the units (GL 3.3 or the extension).
+    bool _hasSamplerObjects() const { return mSamplerObjects; }
 
 protected:
     void setClipPlanesImpl(const PlaneList& clipPlanes) override;
 
 private:
+    /// The context's tracker (only while initialised; checked by `_getStateTracker`).
+    GLStateTracker& state() const { return *mState; }
     void initConfigOptions();
     void createContext();
     void initialiseState();
@@ -147,19 +157,27 @@ private:
     void applyDepthBias(float constantBias, float slopeScaleBias);
     /// Whether the active target is drawn upside down (render textures), so winding flips.
     bool isFlipping() const;
-    void activateUnit(size_t unit);
     GLuint glBufferIdOf(const HardwareVertexBuffer& vb, const char* source) const;
+    /// Sets up `vao` for a declaration over a binding (generic attributes and fixed-function arrays).
+    void setUpVertexArray(GLVertexArrayObject& vao, const VertexDeclaration& decl, const VertexBufferBinding& binding);
     /// The fixed-function arrays of a declaration over a binding, in declaration order.
-    void deriveVertexArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
-                            std::vector<GLVertexArray>& out) const;
+    void deriveFixedArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
+                           std::vector<GLFixedArray>& out) const;
+    /// Sets the fixed-function arrays of a draw; true when it has a colour array.
+    bool setFixedArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
+                        const GLVertexBufferBinding* glBinding);
+    /// The sampler object of a unit (made on first use); only with sampler objects.
     GLuint samplerFor(size_t unit);
+    /// Sends a unit's sampler settings to its sampler object, or to the texture it has bound.
+    void applySampler(size_t unit);
+    void deleteContextObjects();
 
     ConfigOptionMap mOptions;
     std::unique_ptr<GLContext> mContext;
+    GLStateTracker* mState = nullptr;
     HardwareBufferManager* mHardwareBufferManager = nullptr;
     /// The implementation behind it: buffers it made are GL buffers.
     HardwareBufferManagerBase* mGLBufferManagerBase = nullptr;
-    GLRenderWindow* mBoundWindow = nullptr;
 
     Matrix4 mWorldMatrix = Matrix4::IDENTITY;
     Matrix4 mViewMatrix = Matrix4::IDENTITY;
@@ -167,7 +185,8 @@ private:
     /// View or world changed since the modelview matrix was last loaded.
     bool mModelViewDirty = true;
 
-    // Viewport and scissor rectangles in GL coordinates (origin at the bottom left).
+    // The viewport rectangle in GL coordinates (origin at the bottom left), which clears
+    // cover and the scissor falls back to; the user scissor rectangle when one is set.
     GLint mViewportRect[4] = {0, 0, 0, 0};
     bool mUserScissor = false;
     GLint mUserScissorRect[4] = {0, 0, 0, 0};
@@ -175,31 +194,48 @@ private:
     // Depth bias as last set by the caller, so that derived bias can be added per iteration.
     float mDepthBiasConstant = 0.0f;
     float mDepthBiasSlope = 0.0f;
-    bool mDepthWrite = true;
-    bool mColourWrite[4] = {true, true, true, true};
-    GLuint mStencilWriteMask = 0xFFFFFFFF;
     bool mTwoSidedStencil = false;
     StencilOperation mStencilOps[3] = {SOP_KEEP, SOP_KEEP, SOP_KEEP};
 
-    static constexpr size_t kMaxUnits = 16;
-    static constexpr size_t kMaxLights = 8;
+    static constexpr size_t kMaxUnits = GLStateTracker::kMaxUnits;
+    static constexpr size_t kMaxLights = GLStateTracker::kMaxLights;
     size_t mTexCoordIndex[kMaxUnits] = {};
-    GLuint mSamplers[kMaxUnits] = {};
-    FilterOptions mMinFilters[kMaxUnits] = {};
-    FilterOptions mMipFilters[kMaxUnits] = {};
-    size_t mActiveUnit = 0;
     size_t mFixedFunctionUnits = 1;
     size_t mLightsInUse = 0;
     GLint mMaxClipPlanes = 6;
+    GLint mMaxVertexAttributes = 16;
     size_t mClipPlanesInUse = 0;
 
-    // Vertex arrays enabled by the last draw, so that the next enables and disables only the difference.
-    uint32 mEnabledArrays = 0;
+    /**
+     * Sampler state belongs to the texture unit, not to the texture: a texture used by two
+     * units (or two passes) is sampled as each unit says. With sampler objects, each unit
+     * has one; without, the unit's settings are written into the bound texture's parameters
+     * whenever the unit binds it or a setting changes.
+     */
+    struct UnitSampler {
+        FilterOptions min = FO_LINEAR, mag = FO_LINEAR, mip = FO_POINT;
+        unsigned int anisotropy = 1;
+        TextureAddressingMode u = TAM_WRAP, v = TAM_WRAP, w = TAM_WRAP;
+        ColourValue border = ColourValue::Black;
+        float bias = 0.0f;
+    };
+    UnitSampler mUnitSamplers[kMaxUnits];
+    bool mSamplerObjects = false;
+    GLuint mSamplers[kMaxUnits] = {};
+    /// The target of the texture each unit has bound (GL_NONE: none).
+    GLenum mUnitTargets[kMaxUnits] = {};
+
+    /// Whether the last draw read a colour array (the current colour is undefined after it).
     bool mColourArrayUsed = true;
-    /// What was last set in the context's GL state (beside the draw's other fields).
-    GLStateCache mState;
+    /// For generic attributes of vertex data whose binding keeps no vertex array object (not
+    /// made by the GL buffer manager): set up again at every draw.
+    GLVertexArrayObject mScratchVertexArray;
+    /// The one vertex array object of the fixed-function arrays, and the arrays it has enabled
+    /// (bits), so that a draw enables and disables only the difference.
+    GLVertexArrayObject mFixedVertexArray;
+    uint32 mEnabledArrays = 0;
     /// Arrays of a draw whose binding keeps none (kept to reuse its storage).
-    std::vector<GLVertexArray> mDerivedArrays;
+    std::vector<GLFixedArray> mDerivedArrays;
 };
 
 } // namespace Zorv

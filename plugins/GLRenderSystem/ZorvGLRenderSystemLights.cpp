@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ZorvGLMappings.h"
-#include "ZorvGLStateCache.h"
+#include "ZorvGLStateTracker.h"
 #include "ZorvHashedVector.h"
 #include "ZorvLight.h"
 #include "ZorvMath.h"
@@ -70,7 +70,7 @@ void GLRenderSystem::setAmbientLight(float r, float g, float b) {
 
 void GLRenderSystem::setShadingType(ShadeOptions so) { glShadeModel(GLMappings::shadeModel(so)); }
 
-void GLRenderSystem::setLightingEnabled(bool enabled) { mState.setEnabled(GLStateCache::CAP_LIGHTING, enabled); }
+void GLRenderSystem::setLightingEnabled(bool enabled) { state().setEnabled(GLStateTracker::CAP_LIGHTING, enabled); }
 
 void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit) {
     // Positions and directions are world-space: with the view matrix loaded, GL keeps them in
@@ -87,7 +87,7 @@ void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit) {
         const Light* light = *it;
         const GLenum id = static_cast<GLenum>(GL_LIGHT0 + i);
         if (!light) {
-            glDisable(id);
+            state().setLightEnabled(i, false);
             continue;
         }
         GLfloat colour[4];
@@ -118,9 +118,9 @@ void GLRenderSystem::_useLights(const LightList& lights, unsigned short limit) {
         glLightf(id, GL_CONSTANT_ATTENUATION, light->getAttenuationConstant());
         glLightf(id, GL_LINEAR_ATTENUATION, light->getAttenuationLinear());
         glLightf(id, GL_QUADRATIC_ATTENUATION, light->getAttenuationQuadric());
-        glEnable(id);
+        state().setLightEnabled(i, true);
     }
-    for (size_t j = i; j < mLightsInUse; ++j) glDisable(static_cast<GLenum>(GL_LIGHT0 + j));
+    for (size_t j = i; j < mLightsInUse; ++j) state().setLightEnabled(j, false);
     mLightsInUse = i;
     glPopMatrix();
 }
@@ -142,9 +142,9 @@ void GLRenderSystem::_setSurfaceParams(const ColourValue& ambient, const ColourV
         else if (tracking & TVC_EMISSIVE)
             mode = GL_EMISSION;
         glColorMaterial(GL_FRONT_AND_BACK, mode);
-        mState.setEnabled(GLStateCache::CAP_COLOR_MATERIAL, true);
+        state().setEnabled(GLStateTracker::CAP_COLOR_MATERIAL, true);
     } else {
-        mState.setEnabled(GLStateCache::CAP_COLOR_MATERIAL, false);
+        state().setEnabled(GLStateTracker::CAP_COLOR_MATERIAL, false);
     }
     GLfloat c[4];
     toGL(diffuse, c);
@@ -159,16 +159,13 @@ void GLRenderSystem::_setSurfaceParams(const ColourValue& ambient, const ColourV
 }
 
 void GLRenderSystem::_setPointSpritesEnabled(bool enabled) {
-    if (enabled)
-        glEnable(GL_POINT_SPRITE);
-    else
-        glDisable(GL_POINT_SPRITE);
+    GLStateTracker& state = this->state();
+    state.setEnabled(GLStateTracker::CAP_POINT_SPRITE, enabled);
     // Every unit's coordinates run across the sprite.
     for (size_t u = 0; u < mFixedFunctionUnits; ++u) {
-        activateUnit(u);
+        state.activeTexture(u);
         glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, enabled ? GL_TRUE : GL_FALSE);
     }
-    activateUnit(0);
 }
 
 void GLRenderSystem::_setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear,
@@ -190,17 +187,17 @@ void GLRenderSystem::_setPointParameters(Real size, bool attenuationEnabled, Rea
 }
 
 void GLRenderSystem::setNormaliseNormals(bool normalise) {
-    mState.setEnabled(GLStateCache::CAP_NORMALIZE, normalise);
+    state().setEnabled(GLStateTracker::CAP_NORMALIZE, normalise);
 }
 
 void GLRenderSystem::_setFog(FogMode mode, const ColourValue& colour, Real expDensity, Real linearStart,
                              Real linearEnd) {
     const GLenum glMode = GLMappings::fogMode(mode);
     if (glMode == GL_NONE) {
-        mState.setEnabled(GLStateCache::CAP_FOG, false);
+        state().setEnabled(GLStateTracker::CAP_FOG, false);
         return;
     }
-    mState.setEnabled(GLStateCache::CAP_FOG, true);
+    state().setEnabled(GLStateTracker::CAP_FOG, true);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
     glFogi(GL_FOG_MODE, static_cast<GLint>(glMode));
     GLfloat c[4];

@@ -1,4 +1,4 @@
-// Frames, viewports, clears and drawing: vertex elements bound as fixed-function arrays.
+// Frames, viewports, clears and drawing: vertex input through one vertex array object per binding.
 #include "ZorvGLRenderSystem.h"
 
 #include <algorithm>
@@ -6,11 +6,12 @@
 #include <typeinfo>
 
 #include "ZorvException.h"
+#include "ZorvGLContext.h"
+#include "ZorvGLFrameBufferTarget.h"
 #include "ZorvGLHardwareIndexBuffer.h"
 #include "ZorvGLHardwareVertexBuffer.h"
 #include "ZorvGLMappings.h"
-#include "ZorvGLRenderWindow.h"
-#include "ZorvGLStateCache.h"
+#include "ZorvGLStateTracker.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvRenderTarget.h"
 #include "ZorvStringConverter.h"
@@ -21,36 +22,8 @@ namespace Zorv {
 
 namespace {
 
-// Bits of GLRenderSystem::mEnabledArrays.
-enum ArrayBit : uint32 {
-    ARRAY_VERTEX = 1u << 0,
-    ARRAY_NORMAL = 1u << 1,
-    ARRAY_COLOUR = 1u << 2,
-    ARRAY_SECONDARY = 1u << 3,
-    ARRAY_TEXCOORD0 = 1u << 4 // one bit per unit from here
-};
-
 /// GL takes offsets into the bound buffer object in place of pointers.
 const void* bufferOffset(size_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
-
-/**
- * Starts fetching what a draw reads of its vertex data: its first 32 bytes (which may straddle
- * two lines), the declaration's first line and the binding's first three (its type, versions
- * and first arrays). Any address may be 0, or of an object gone: prefetches never fault, and
- * bytes past a smaller object are harmless.
- */
-void prefetchDraw(uintptr_t vertexData, uintptr_t declaration, uintptr_t binding) {
-    auto fetch = [](uintptr_t address) { __builtin_prefetch(reinterpret_cast<const void*>(address)); };
-    if (vertexData) {
-        fetch(vertexData);
-        fetch(vertexData + 32);
-    }
-    if (declaration) fetch(declaration);
-    if (binding)
-        for (uintptr_t line = 0; line < 3; ++line) fetch(binding + 64 * line);
-}
-
-uintptr_t addressOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 } // namespace
 
@@ -59,7 +32,7 @@ void GLRenderSystem::_beginFrame() {
         ZORV_EXCEPT(Exception::ERR_RENDERING_API, "Cannot begin frame - no viewport selected.",
                     "GLRenderSystem::_beginFrame");
     // Clears and draws stay inside the viewport.
-    glEnable(GL_SCISSOR_TEST);
+    state().setEnabled(GLStateTracker::CAP_SCISSOR_TEST, true);
     applyScissor();
 }
 
@@ -74,8 +47,10 @@ void GLRenderSystem::_setViewport(Viewport* vp) {
         mActiveViewport = nullptr;
         return;
     }
-    if (vp == mActiveViewport && !vp->_isUpdated()) return;
     RenderTarget* target = vp->getTarget();
+    // A window made or destroyed since moves the target drawn into: only the same viewport on
+    // the same, still bound target needs nothing.
+    if (vp == mActiveViewport && target == mActiveRenderTarget && !vp->_isUpdated()) return;
     mActiveViewport = vp;
     bindTarget(target);
 
@@ -87,37 +62,41 @@ void GLRenderSystem::_setViewport(Viewport* vp) {
     mViewportRect[1] = y;
     mViewportRect[2] = w;
     mViewportRect[3] = h;
-    glViewport(x, y, w, h);
+    state().viewport(x, y, w, h);
     applyScissor();
     vp->_clearUpdatedFlag();
 }
 
 void GLRenderSystem::clearFrameBuffer(unsigned int buffers, const ColourValue& colour, Real depth,
                                       unsigned short stencil) {
+    GLStateTracker& state = this->state();
+    // Writes masked off by the last pass must not mask the clear; the pass's masks come back.
+    const unsigned colourMask = state.getColourMask();
+    const bool depthMask = state.getDepthMask();
+    const GLuint stencilMask = state.getStencilMask();
     GLbitfield flags = 0;
     if (buffers & FBT_COLOUR) {
         flags |= GL_COLOR_BUFFER_BIT;
-        // Writes masked off by the last pass must not mask the clear.
-        mState.colourMask(true, true, true, true);
+        state.colourMask(true, true, true, true);
         glClearColor(colour.r, colour.g, colour.b, colour.a);
     }
     if (buffers & FBT_DEPTH) {
         flags |= GL_DEPTH_BUFFER_BIT;
-        mState.depthMask(true);
+        state.depthMask(true);
         glClearDepth(depth);
     }
     if (buffers & FBT_STENCIL) {
         flags |= GL_STENCIL_BUFFER_BIT;
-        glStencilMask(0xFFFFFFFF);
+        state.stencilMask(0xFFFFFFFF);
         glClearStencil(stencil);
     }
     // The whole viewport is cleared, whatever the user scissor says.
-    glScissor(mViewportRect[0], mViewportRect[1], mViewportRect[2], mViewportRect[3]);
+    state.scissor(mViewportRect[0], mViewportRect[1], mViewportRect[2], mViewportRect[3]);
     glClear(flags);
     applyScissor();
-    if (buffers & FBT_COLOUR) mState.colourMask(mColourWrite[0], mColourWrite[1], mColourWrite[2], mColourWrite[3]);
-    if (buffers & FBT_DEPTH) mState.depthMask(mDepthWrite);
-    if (buffers & FBT_STENCIL) glStencilMask(mStencilWriteMask);
+    state.colourMask(colourMask & 1, colourMask & 2, colourMask & 4, colourMask & 8);
+    state.depthMask(depthMask);
+    state.stencilMask(stencilMask);
 }
 
 GLuint GLRenderSystem::glBufferIdOf(const HardwareVertexBuffer& vb, const char* source) const {
@@ -132,8 +111,42 @@ GLuint GLRenderSystem::glBufferIdOf(const HardwareVertexBuffer& vb, const char* 
     return glvb->getGLBufferId();
 }
 
-void GLRenderSystem::deriveVertexArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
-                                        std::vector<GLVertexArray>& out) const {
+void GLRenderSystem::setUpVertexArray(GLVertexArrayObject& vao, const VertexDeclaration& decl,
+                                      const VertexBufferBinding& binding) {
+    GLStateTracker& state = this->state();
+    const uint64 generation = mContext->getGeneration();
+    if (vao.vao && vao.generation != generation) {
+        // Made by a context that is gone: its name means nothing here.
+        vao.vao = 0;
+    }
+    if (!vao.vao) {
+        glGenVertexArrays(1, &vao.vao);
+        vao.generation = generation;
+    }
+    state.bindVertexArray(vao.vao);
+
+    // Start from nothing enabled: the object may have been set up for another declaration.
+    for (GLint i = 0; i < mMaxVertexAttributes; ++i) glDisableVertexAttribArray(static_cast<GLuint>(i));
+    vao.hasDiffuse = false;
+    const auto& bindings = binding.getBindings();
+    for (const VertexElement& elem : decl.getElements()) {
+        auto found = bindings.find(elem.getSource());
+        const HardwareVertexBuffer* vb = found == bindings.end() ? nullptr : found->second.get();
+        const int slot = GLVertexAttributes::slotOf(elem.getSemantic(), elem.getIndex());
+        if (!vb || slot < 0 || slot >= mMaxVertexAttributes) continue;
+        state.bindArrayBuffer(glBufferIdOf(*vb, "GLRenderSystem::_render"));
+        const GLMappings::ElementFormat fmt = GLMappings::vertexElement(elem.getType());
+        glVertexAttribPointer(static_cast<GLuint>(slot), fmt.components, fmt.type, fmt.normalised,
+                              static_cast<GLsizei>(vb->getVertexSize()), bufferOffset(elem.getOffset()));
+        glEnableVertexAttribArray(static_cast<GLuint>(slot));
+        if (elem.getSemantic() == SEM_DIFFUSE) vao.hasDiffuse = true;
+    }
+    vao.declarationVersion = decl.getVersion();
+    vao.bindingVersion = binding.getVersion();
+}
+
+void GLRenderSystem::deriveFixedArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
+                                       std::vector<GLFixedArray>& out) const {
     out.clear();
     const auto& bindings = binding.getBindings();
     // Elements of one buffer usually follow each other: look each source up once.
@@ -148,25 +161,25 @@ void GLRenderSystem::deriveVertexArrays(const VertexDeclaration& decl, const Ver
             if (vb) id = glBufferIdOf(*vb, "GLRenderSystem::_render");
         }
         if (!vb) continue;
-        GLVertexArray::Kind kind = GLVertexArray::POSITION;
+        GLFixedArray::Kind kind = GLFixedArray::POSITION;
         switch (elem.getSemantic()) {
-        case SEM_POSITION: kind = GLVertexArray::POSITION; break;
-        case SEM_NORMAL: kind = GLVertexArray::NORMAL; break;
-        case SEM_DIFFUSE: kind = GLVertexArray::DIFFUSE; break;
-        case SEM_SPECULAR: kind = GLVertexArray::SPECULAR; break;
-        case SEM_TEXTURE_COORDINATES: kind = GLVertexArray::TEXTURE_COORDINATES; break;
-        // Blend data, binormals and tangents feed GPU programs, which are not bound by this pipeline.
+        case SEM_POSITION: kind = GLFixedArray::POSITION; break;
+        case SEM_NORMAL: kind = GLFixedArray::NORMAL; break;
+        case SEM_DIFFUSE: kind = GLFixedArray::DIFFUSE; break;
+        case SEM_SPECULAR: kind = GLFixedArray::SPECULAR; break;
+        case SEM_TEXTURE_COORDINATES: kind = GLFixedArray::TEXTURE_COORDINATES; break;
+        // Only GPU programs read these (through the generic mapping).
         case SEM_BLEND_WEIGHTS:
         case SEM_BLEND_INDICES:
         case SEM_BINORMAL:
         case SEM_TANGENT: continue;
         }
         const GLMappings::ElementFormat fmt = GLMappings::vertexElement(elem.getType());
-        GLVertexArray a;
+        GLFixedArray a;
         a.kind = kind;
         a.index = elem.getIndex();
         // GL's secondary colour has three components; a packed colour's alpha is left out.
-        a.components = kind == GLVertexArray::SPECULAR && fmt.components == 4 ? 3 : fmt.components;
+        a.components = kind == GLFixedArray::SPECULAR && fmt.components == 4 ? 3 : fmt.components;
         a.type = fmt.type;
         a.stride = static_cast<GLsizei>(vb->getVertexSize());
         a.buffer = id;
@@ -175,48 +188,44 @@ void GLRenderSystem::deriveVertexArrays(const VertexDeclaration& decl, const Ver
     }
 }
 
-void GLRenderSystem::_render(const RenderOperation& op) {
-    const char* source = "GLRenderSystem::_render";
-    if (!op.vertexData) ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "GLRenderSystem::_render: no vertex data", source);
-    if (op.useIndexes && (!op.indexData || !op.indexData->indexBuffer))
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
-                    "GLRenderSystem::_render: the operation uses indexes but has no index buffer", source);
-    // The matrix does not depend on the vertex data: loading it first gives the vertex data
-    // (prefetched by the last draw) time to arrive from memory.
-    if (mModelViewDirty) loadModelView();
-    const VertexData& vd = *op.vertexData;
-    const VertexDeclaration& decl = *vd.vertexDeclaration;
-    const VertexBufferBinding& binding = *vd.vertexBufferBinding;
-    // Each draw is usually of other vertex data than the last, somewhere else in memory: fetch
-    // the declaration and the binding together (in case the last draw did not foresee them),
-    // while the bookkeeping runs.
-    prefetchDraw(0, addressOf(&decl), addressOf(&binding));
-    const GLVertexBufferBinding* glBinding = typeid(binding) == typeid(GLVertexBufferBinding)
-                                                 ? static_cast<const GLVertexBufferBinding*>(&binding)
-                                                 : nullptr;
-    if (const GLVertexBufferBinding* last = GLVertexBufferBinding::_getLastDrawn()) {
-        GLVertexBufferBinding::NextDraw& after = last->_getNextDraw();
-        if (after.vertexData != addressOf(&vd) || after.binding != addressOf(&binding))
-            after = {addressOf(&vd), addressOf(&decl), addressOf(&binding)};
+namespace {
+
+// Bits of GLRenderSystem::mEnabledArrays.
+enum ArrayBit : uint32 {
+    ARRAY_VERTEX = 1u << 0,
+    ARRAY_NORMAL = 1u << 1,
+    ARRAY_COLOUR = 1u << 2,
+    ARRAY_SECONDARY = 1u << 3,
+    ARRAY_TEXCOORD0 = 1u << 4 // one bit per unit from here
+};
+
+} // namespace
+
+bool GLRenderSystem::setFixedArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
+                                    const GLVertexBufferBinding* glBinding) {
+    GLStateTracker& state = this->state();
+    if (mFixedVertexArray.vao && mFixedVertexArray.generation != mContext->getGeneration()) mFixedVertexArray.vao = 0;
+    if (!mFixedVertexArray.vao) {
+        glGenVertexArrays(1, &mFixedVertexArray.vao);
+        mFixedVertexArray.generation = mContext->getGeneration();
+        mEnabledArrays = 0;
     }
-    GLVertexBufferBinding::_setLastDrawn(glBinding);
-    const GLenum mode = GLMappings::primitiveType(op.operationType);
-    RenderSystem::_render(op);
+    state.bindVertexArray(mFixedVertexArray.vao);
 
     // The arrays the binding kept from the last draw of the same declaration over it, or
     // derived again when either changed since (or the binding keeps none).
-    const GLVertexArray* arrays = nullptr;
+    const GLFixedArray* arrays = nullptr;
     size_t arrayCount = 0;
-    GLVertexArrayList* cache = glBinding ? &glBinding->_getArrayCache() : nullptr;
+    GLFixedArrayList* cache = glBinding ? &glBinding->_getFixedArrays() : nullptr;
     if (cache && cache->isCurrentFor(decl, binding)) {
         arrays = cache->arrays;
         arrayCount = cache->count;
     } else {
-        deriveVertexArrays(decl, binding, mDerivedArrays);
+        deriveFixedArrays(decl, binding, mDerivedArrays);
         arrays = mDerivedArrays.data();
         arrayCount = mDerivedArrays.size();
         if (cache) {
-            if (arrayCount <= GLVertexArrayList::kCapacity) {
+            if (arrayCount <= GLFixedArrayList::kCapacity) {
                 std::copy(mDerivedArrays.begin(), mDerivedArrays.end(), cache->arrays);
                 cache->count = arrayCount;
                 cache->declarationVersion = decl.getVersion();
@@ -228,41 +237,38 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     }
 
     uint32 wanted = 0;
-    bool clientUnitMoved = false;
     for (size_t i = 0; i < arrayCount; ++i) {
-        const GLVertexArray& a = arrays[i];
-        mState.bindArrayBuffer(a.buffer);
-        const void* ptr = bufferOffset(a.offset + vd.vertexStart * static_cast<size_t>(a.stride));
+        const GLFixedArray& a = arrays[i];
+        state.bindArrayBuffer(a.buffer);
+        const void* ptr = bufferOffset(a.offset);
         switch (a.kind) {
-        case GLVertexArray::POSITION:
+        case GLFixedArray::POSITION:
             glVertexPointer(a.components, a.type, a.stride, ptr);
             wanted |= ARRAY_VERTEX;
             break;
-        case GLVertexArray::NORMAL:
+        case GLFixedArray::NORMAL:
             glNormalPointer(a.type, a.stride, ptr);
             wanted |= ARRAY_NORMAL;
             break;
-        case GLVertexArray::DIFFUSE:
+        case GLFixedArray::DIFFUSE:
             glColorPointer(a.components, a.type, a.stride, ptr);
             wanted |= ARRAY_COLOUR;
             break;
-        case GLVertexArray::SPECULAR:
+        case GLFixedArray::SPECULAR:
             glSecondaryColorPointer(a.components, a.type, a.stride, ptr);
             wanted |= ARRAY_SECONDARY;
             break;
-        case GLVertexArray::TEXTURE_COORDINATES:
+        case GLFixedArray::TEXTURE_COORDINATES:
             // Every unit whose coordinate set is this element's index reads it.
             for (size_t unit = 0; unit < mFixedFunctionUnits; ++unit) {
                 if (mTexCoordIndex[unit] != a.index) continue;
-                glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-                clientUnitMoved = true;
+                state.clientActiveTexture(unit);
                 glTexCoordPointer(a.components, a.type, a.stride, ptr);
                 wanted |= ARRAY_TEXCOORD0 << unit;
             }
             break;
         }
     }
-    const bool hasDiffuse = (wanted & ARRAY_COLOUR) != 0;
 
     const uint32 changed = wanted ^ mEnabledArrays;
     if (changed) {
@@ -280,8 +286,7 @@ void GLRenderSystem::_render(const RenderOperation& op) {
         for (size_t unit = 0; unit < mFixedFunctionUnits; ++unit) {
             const uint32 bit = ARRAY_TEXCOORD0 << unit;
             if (!(changed & bit)) continue;
-            glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-            clientUnitMoved = true;
+            state.clientActiveTexture(unit);
             if (wanted & bit)
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             else
@@ -289,11 +294,46 @@ void GLRenderSystem::_render(const RenderOperation& op) {
         }
         // Without lighting the secondary colour is only added when asked for.
         if (changed & ARRAY_SECONDARY)
-            mState.setEnabled(GLStateCache::CAP_COLOR_SUM, (wanted & ARRAY_SECONDARY) != 0);
+            state.setEnabled(GLStateTracker::CAP_COLOR_SUM, (wanted & ARRAY_SECONDARY) != 0);
         mEnabledArrays = wanted;
     }
-    if (clientUnitMoved) glClientActiveTexture(GL_TEXTURE0);
-    // A draw without colours is white (the current colour would otherwise be the last array's).
+    return (wanted & ARRAY_COLOUR) != 0;
+}
+
+void GLRenderSystem::_render(const RenderOperation& op) {
+    const char* source = "GLRenderSystem::_render";
+    if (!mContext) ZORV_EXCEPT(Exception::ERR_INVALID_STATE, "GLRenderSystem::_render: not initialised", source);
+    if (!op.vertexData) ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "GLRenderSystem::_render: no vertex data", source);
+    if (op.useIndexes && (!op.indexData || !op.indexData->indexBuffer))
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    "GLRenderSystem::_render: the operation uses indexes but has no index buffer", source);
+    if (mModelViewDirty) loadModelView();
+    const VertexData& vd = *op.vertexData;
+    const VertexDeclaration& decl = *vd.vertexDeclaration;
+    const VertexBufferBinding& binding = *vd.vertexBufferBinding;
+    const GLenum mode = GLMappings::primitiveType(op.operationType);
+    RenderSystem::_render(op);
+
+    GLStateTracker& state = this->state();
+    const GLVertexBufferBinding* glBinding = typeid(binding) == typeid(GLVertexBufferBinding)
+                                                 ? static_cast<const GLVertexBufferBinding*>(&binding)
+                                                 : nullptr;
+    // A program in use reads generic attributes; the fixed-function pipeline its own arrays.
+    const GLuint program = state.getProgram();
+    bool hasDiffuse = false;
+    if (program != 0 && program != GLStateTracker::kUnknown) {
+        // The binding's own vertex array object while its declaration and buffers are unchanged;
+        // bindings of other managers share one set up at every draw.
+        GLVertexArrayObject* vao = glBinding ? &glBinding->_getVertexArray() : &mScratchVertexArray;
+        if (glBinding && vao->isCurrentFor(decl, binding, mContext->getGeneration()))
+            state.bindVertexArray(vao->vao);
+        else
+            setUpVertexArray(*vao, decl, binding);
+        hasDiffuse = vao->hasDiffuse;
+    } else {
+        hasDiffuse = setFixedArrays(decl, binding, glBinding);
+    }
+    // A draw without colours is white (the current colour is undefined after a colour array).
     if (!hasDiffuse && mColourArrayUsed) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     mColourArrayUsed = hasDiffuse;
 
@@ -308,29 +348,28 @@ void GLRenderSystem::_render(const RenderOperation& op) {
         if (!glib)
             ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                         "GLRenderSystem::_render: the index buffer was not made by the GL buffer manager", source);
-        mState.bindElementBuffer(glib->getGLBufferId());
+        state.bindElementBuffer(glib->getGLBufferId());
         indexType = GLMappings::indexType(glib->getType());
         indexOffset = bufferOffset(op.indexData->indexStart * glib->getIndexSize());
         count = static_cast<GLsizei>(op.indexData->indexCount);
     }
+    // The vertex start moves the first vertex read (indices count from it), so the arrays
+    // serve every start.
+    const GLint first = static_cast<GLint>(vd.vertexStart);
 
     do {
         // Each further iteration may move the depth bias on.
         if (mDerivedDepthBias && mCurrentPassIterationNum > 0)
             applyDepthBias(mDerivedDepthBiasBase + mDerivedDepthBiasMultiplier * mCurrentPassIterationNum,
                            mDerivedDepthBiasSlopeScale);
-        if (op.useIndexes)
+        if (!op.useIndexes)
+            glDrawArrays(mode, first, count);
+        else if (first == 0)
             glDrawElements(mode, count, indexType, indexOffset);
         else
-            glDrawArrays(mode, 0, count);
+            glDrawElementsBaseVertex(mode, count, indexType, indexOffset, first);
     } while (updatePassIterationRenderState());
     if (mDerivedDepthBias) applyDepthBias(mDepthBiasConstant, mDepthBiasSlope);
-    // What came after this draw last time comes next, most likely: start fetching its vertex
-    // data, declaration and binding, which would otherwise be read one after the other.
-    if (glBinding) {
-        const GLVertexBufferBinding::NextDraw& next = glBinding->_getNextDraw();
-        prefetchDraw(next.vertexData, next.declaration, next.binding);
-    }
 }
 
 void GLRenderSystem::bindGpuProgramParameters(GpuProgramType, const GpuProgramParametersSharedPtr&, uint16) {}

@@ -6,67 +6,62 @@
 
 #include "ZorvGLContext.h"
 #include "ZorvGLMappings.h"
-#include "ZorvGLRenderWindow.h"
-#include "ZorvGLStateCache.h"
+#include "ZorvGLFrameBufferTarget.h"
+#include "ZorvGLStateTracker.h"
 #include "ZorvRenderTarget.h"
 
 namespace Zorv {
 
 void GLRenderSystem::initialiseState() {
+    GLStateTracker& state = this->state();
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     mFixedFunctionUnits = std::min<size_t>(static_cast<size_t>(std::max(units, 1)), kMaxUnits);
     glGetIntegerv(GL_MAX_CLIP_PLANES, &mMaxClipPlanes);
+    mMaxClipPlanes = std::min<GLint>(mMaxClipPlanes, static_cast<GLint>(GLStateTracker::kMaxClipPlanes));
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &mMaxVertexAttributes);
+    mSamplerObjects = mContext->getGLVersion() >= 33 || epoxy_has_gl_extension("GL_ARB_sampler_objects");
 
     // Specular light is added after texturing, as materials expect.
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    state.packAlignment(1);
+    state.unpackAlignment(1);
     // Clears and draws are limited to the current viewport through the scissor rectangle.
-    glEnable(GL_SCISSOR_TEST);
-    mState.setEnabled(GLStateCache::CAP_DEPTH_TEST, true);
-    mState.depthFunc(GL_LEQUAL);
-    mState.depthMask(true);
-    mDepthWrite = true;
+    state.setEnabled(GLStateTracker::CAP_SCISSOR_TEST, true);
+    state.setEnabled(GLStateTracker::CAP_DEPTH_TEST, true);
+    state.depthFunc(GL_LEQUAL);
+    state.depthMask(true);
+    state.colourMask(true, true, true, true);
+    state.stencilMask(0xFFFFFFFF);
     glFrontFace(GL_CCW);
     mCullingMode = CULL_CLOCKWISE;
     applyCulling();
-    mEnabledArrays = 0;
     mColourArrayUsed = true;
-    mState.bindArrayBuffer(0);
-    mState.bindElementBuffer(0);
+    state.bindArrayBuffer(0);
     mModelViewDirty = true;
-    for (size_t& i : mTexCoordIndex) i = 0;
-    for (size_t i = 0; i < kMaxUnits; ++i) mTexCoordIndex[i] = i;
-    mActiveUnit = 0;
-    glActiveTexture(GL_TEXTURE0);
-    glClientActiveTexture(GL_TEXTURE0);
+    for (size_t i = 0; i < kMaxUnits; ++i) {
+        mTexCoordIndex[i] = i;
+        mUnitSamplers[i] = UnitSampler();
+    }
+    state.activeTexture(0);
+    state.clientActiveTexture(0);
 }
 
 bool GLRenderSystem::isFlipping() const { return mActiveRenderTarget && mActiveRenderTarget->requiresTextureFlipping(); }
 
 void GLRenderSystem::bindTarget(RenderTarget* target) {
     mActiveRenderTarget = target;
-    GLRenderWindow* win = dynamic_cast<GLRenderWindow*>(target);
-    if (win) {
-        if (win != mBoundWindow) win->bindForRendering();
-        mBoundWindow = win;
-    }
+    // Cheap when it is bound already; the tracker skips what GL has.
+    if (GLFrameBufferTarget* glTarget = dynamic_cast<GLFrameBufferTarget*>(target)) glTarget->bindForRendering();
     // Front faces swap with the vertical flip of upside-down targets.
     applyCulling();
-}
-
-void GLRenderSystem::activateUnit(size_t unit) {
-    if (unit == mActiveUnit) return;
-    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    mActiveUnit = unit;
 }
 
 GLuint GLRenderSystem::samplerFor(size_t unit) {
     if (!mSamplers[unit]) {
         glGenSamplers(1, &mSamplers[unit]);
-        glBindSampler(static_cast<GLuint>(unit), mSamplers[unit]);
+        state().bindSampler(unit, mSamplers[unit]);
     }
     return mSamplers[unit];
 }
@@ -75,24 +70,20 @@ GLuint GLRenderSystem::samplerFor(size_t unit) {
 
 void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) {
     if (unit >= mFixedFunctionUnits) return;
-    activateUnit(unit);
     // No texture objects exist yet, so an enabled unit has nothing to bind either.
     (void)enabled;
     (void)texPtr;
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_3D);
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    activateUnit(0);
+    state().setTextureTargetEnabled(unit, GL_NONE);
 }
 
 void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index) {
-    if (unit < kMaxUnits) mTexCoordIndex[unit] = index;
+    if (unit >= kMaxUnits) return;
+    mTexCoordIndex[unit] = index;
 }
 
 void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum*) {
     if (unit >= mFixedFunctionUnits) return;
-    activateUnit(unit);
+    GLStateTracker& state = this->state();
     GLint mode = 0;
     switch (m) {
     case TEXCALC_NONE: mode = 0; break;
@@ -103,19 +94,17 @@ void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod
     // Projective texturing needs the texture frustum's matrices: it arrives with textures.
     case TEXCALC_PROJECTIVE_TEXTURE: mode = 0; break;
     }
-    const GLenum coords[3] = {GL_S, GL_T, GL_R};
-    const GLenum enables[3] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R};
-    const bool useR = mode == GL_REFLECTION_MAP || mode == GL_NORMAL_MAP;
-    for (int i = 0; i < 3; ++i) {
-        if (mode && (i < 2 || useR)) {
-            glTexGeni(coords[i], GL_TEXTURE_GEN_MODE, mode);
-            glEnable(enables[i]);
-        } else {
-            glDisable(enables[i]);
-        }
+    if (!mode) {
+        state.setTexGenEnabled(unit, 0);
+        return;
     }
-    glDisable(GL_TEXTURE_GEN_Q);
-    activateUnit(0);
+    state.activeTexture(unit);
+    const bool useR = mode == GL_REFLECTION_MAP || mode == GL_NORMAL_MAP;
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
+    if (useR) glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
+    state.setTexGenEnabled(unit, GLStateTracker::TEXGEN_S | GLStateTracker::TEXGEN_T |
+                                     (useR ? GLStateTracker::TEXGEN_R : 0u));
 }
 
 namespace {
@@ -136,7 +125,7 @@ GLint combineSource(LayerBlendSource src) {
 
 void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) {
     if (unit >= mFixedFunctionUnits) return;
-    activateUnit(unit);
+    state().activeTexture(unit);
     const bool colour = bm.blendType == LBT_COLOUR;
     const GLenum combine = colour ? GL_COMBINE_RGB : GL_COMBINE_ALPHA;
     const GLenum src0 = colour ? GL_SRC0_RGB : GL_SRC0_ALPHA, src1 = colour ? GL_SRC1_RGB : GL_SRC1_ALPHA,
@@ -191,65 +180,97 @@ void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& b
     }
     if (bm.operation == LBX_BLEND_MANUAL) constant[3] = bm.factor;
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
-    activateUnit(0);
+}
+
+void GLRenderSystem::applySampler(size_t unit) {
+    const UnitSampler& us = mUnitSamplers[unit];
+    const GLint minFilter = static_cast<GLint>(GLMappings::minFilter(us.min, us.mip));
+    const GLint magFilter = static_cast<GLint>(GLMappings::magFilter(us.mag));
+    const GLint wrap[3] = {static_cast<GLint>(GLMappings::addressingMode(us.u)),
+                           static_cast<GLint>(GLMappings::addressingMode(us.v)),
+                           static_cast<GLint>(GLMappings::addressingMode(us.w))};
+    const GLfloat border[4] = {us.border.r, us.border.g, us.border.b, us.border.a};
+    const bool anisotropy = mCurrentCapabilities && mCurrentCapabilities->hasCapability(RSC_ANISOTROPY);
+    GLfloat maxAnisotropy = 1.0f;
+    if (anisotropy) {
+        GLfloat largest = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+        maxAnisotropy = std::min(largest, static_cast<GLfloat>(std::max(1u, us.anisotropy)));
+    }
+    if (mSamplerObjects) {
+        const GLuint s = samplerFor(unit);
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magFilter);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap[0]);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap[1]);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, wrap[2]);
+        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, us.bias);
+        if (anisotropy) glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
+        return;
+    }
+    // Without sampler objects the unit's settings go into the texture it has bound.
+    if (mUnitTargets[unit] == GL_NONE) return;
+    const GLenum target = mUnitTargets[unit];
+    state().activeTexture(unit);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap[0]);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap[1]);
+    glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap[2]);
+    glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameterf(target, GL_TEXTURE_LOD_BIAS, us.bias);
+    if (anisotropy) glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
 }
 
 void GLRenderSystem::_setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) {
     if (unit >= kMaxUnits) return;
-    const GLuint s = samplerFor(unit);
     // The mip filter combines with the minification filter already set, and the other way round.
-    FilterOptions* minFilters = mMinFilters;
-    FilterOptions* mipFilters = mMipFilters;
+    UnitSampler& us = mUnitSamplers[unit];
     switch (ftype) {
-    case FT_MIN:
-        minFilters[unit] = filter;
-        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GLMappings::minFilter(filter, mipFilters[unit])));
-        break;
-    case FT_MAG: glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GLMappings::magFilter(filter))); break;
-    case FT_MIP:
-        mipFilters[unit] = filter;
-        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GLMappings::minFilter(minFilters[unit], filter)));
-        break;
+    case FT_MIN: us.min = filter; break;
+    case FT_MAG: us.mag = filter; break;
+    case FT_MIP: us.mip = filter; break;
     }
+    applySampler(unit);
 }
 
 void GLRenderSystem::_setTextureLayerAnisotropy(size_t unit, unsigned int maxAnisotropy) {
-    if (unit >= kMaxUnits || !mCurrentCapabilities || !mCurrentCapabilities->hasCapability(RSC_ANISOTROPY)) return;
-    GLfloat largest = 1.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
-    glSamplerParameterf(samplerFor(unit), GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                        std::min(largest, static_cast<GLfloat>(std::max(1u, maxAnisotropy))));
+    if (unit >= kMaxUnits) return;
+    mUnitSamplers[unit].anisotropy = maxAnisotropy;
+    applySampler(unit);
 }
 
 void GLRenderSystem::_setTextureAddressingMode(size_t unit, const UVWAddressingMode& uvw) {
     if (unit >= kMaxUnits) return;
-    const GLuint s = samplerFor(unit);
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<GLint>(GLMappings::addressingMode(uvw.u)));
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<GLint>(GLMappings::addressingMode(uvw.v)));
-    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, static_cast<GLint>(GLMappings::addressingMode(uvw.w)));
+    UnitSampler& us = mUnitSamplers[unit];
+    us.u = uvw.u;
+    us.v = uvw.v;
+    us.w = uvw.w;
+    applySampler(unit);
 }
 
 void GLRenderSystem::_setTextureBorderColour(size_t unit, const ColourValue& colour) {
     if (unit >= kMaxUnits) return;
-    const GLfloat c[4] = {colour.r, colour.g, colour.b, colour.a};
-    glSamplerParameterfv(samplerFor(unit), GL_TEXTURE_BORDER_COLOR, c);
+    mUnitSamplers[unit].border = colour;
+    applySampler(unit);
 }
 
 void GLRenderSystem::_setTextureMipmapBias(size_t unit, float bias) {
     if (unit >= kMaxUnits) return;
-    glSamplerParameterf(samplerFor(unit), GL_TEXTURE_LOD_BIAS, bias);
+    mUnitSamplers[unit].bias = bias;
+    applySampler(unit);
 }
 
 void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform) {
     if (unit >= mFixedFunctionUnits) return;
-    activateUnit(unit);
+    state().activeTexture(unit);
     GLfloat mat[16];
     for (size_t row = 0; row < 4; ++row)
         for (size_t col = 0; col < 4; ++col) mat[col * 4 + row] = static_cast<GLfloat>(xform[row][col]);
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixf(mat);
     glMatrixMode(GL_MODELVIEW);
-    activateUnit(0);
 }
 
 // ---- blending and alpha rejection -----------------------------------------------------------
@@ -257,14 +278,14 @@ void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform) {
 void GLRenderSystem::_setSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
                                        SceneBlendOperation op) {
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && op == SBO_ADD) {
-        mState.setEnabled(GLStateCache::CAP_BLEND, false);
+        state().setEnabled(GLStateTracker::CAP_BLEND, false);
         return;
     }
-    mState.setEnabled(GLStateCache::CAP_BLEND, true);
+    state().setEnabled(GLStateTracker::CAP_BLEND, true);
     const GLenum src = GLMappings::blendFactor(sourceFactor), dst = GLMappings::blendFactor(destFactor);
-    mState.blendFunc(src, dst, src, dst);
+    state().blendFunc(src, dst, src, dst);
     const GLenum equation = GLMappings::blendOperation(op);
-    mState.blendEquation(equation, equation);
+    state().blendEquation(equation, equation);
 }
 
 void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, SceneBlendFactor destFactor,
@@ -272,26 +293,26 @@ void GLRenderSystem::_setSeparateSceneBlending(SceneBlendFactor sourceFactor, Sc
                                                SceneBlendOperation op, SceneBlendOperation alphaOp) {
     if (sourceFactor == SBF_ONE && destFactor == SBF_ZERO && sourceFactorAlpha == SBF_ONE &&
         destFactorAlpha == SBF_ZERO && op == SBO_ADD && alphaOp == SBO_ADD) {
-        mState.setEnabled(GLStateCache::CAP_BLEND, false);
+        state().setEnabled(GLStateTracker::CAP_BLEND, false);
         return;
     }
-    mState.setEnabled(GLStateCache::CAP_BLEND, true);
-    mState.blendFunc(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor),
+    state().setEnabled(GLStateTracker::CAP_BLEND, true);
+    state().blendFunc(GLMappings::blendFactor(sourceFactor), GLMappings::blendFactor(destFactor),
                       GLMappings::blendFactor(sourceFactorAlpha), GLMappings::blendFactor(destFactorAlpha));
-    mState.blendEquation(GLMappings::blendOperation(op), GLMappings::blendOperation(alphaOp));
+    state().blendEquation(GLMappings::blendOperation(op), GLMappings::blendOperation(alphaOp));
 }
 
 void GLRenderSystem::_setAlphaRejectSettings(CompareFunction func, unsigned char value, bool alphaToCoverage) {
     if (func == CMPF_ALWAYS_PASS) {
-        mState.setEnabled(GLStateCache::CAP_ALPHA_TEST, false);
+        state().setEnabled(GLStateTracker::CAP_ALPHA_TEST, false);
     } else {
-        mState.setEnabled(GLStateCache::CAP_ALPHA_TEST, true);
-        mState.alphaFunc(GLMappings::compareFunction(func), static_cast<GLfloat>(value) / 255.0f);
+        state().setEnabled(GLStateTracker::CAP_ALPHA_TEST, true);
+        state().alphaFunc(GLMappings::compareFunction(func), static_cast<GLfloat>(value) / 255.0f);
     }
     // Coverage from alpha only means something with samples to cover.
     const bool coverage = alphaToCoverage && func != CMPF_ALWAYS_PASS && mActiveRenderTarget &&
                           mActiveRenderTarget->getFSAA() > 1;
-    mState.setEnabled(GLStateCache::CAP_SAMPLE_ALPHA_TO_COVERAGE, coverage);
+    state().setEnabled(GLStateTracker::CAP_SAMPLE_ALPHA_TO_COVERAGE, coverage);
 }
 
 // ---- depth, colour mask, bias ---------------------------------------------------------------
@@ -304,33 +325,26 @@ void GLRenderSystem::_setDepthBufferParams(bool depthTest, bool depthWrite, Comp
 
 // The clear depth is not part of it: every depth clear sets its own.
 void GLRenderSystem::_setDepthBufferCheckEnabled(bool enabled) {
-    mState.setEnabled(GLStateCache::CAP_DEPTH_TEST, enabled);
+    state().setEnabled(GLStateTracker::CAP_DEPTH_TEST, enabled);
 }
 
-void GLRenderSystem::_setDepthBufferWriteEnabled(bool enabled) {
-    mState.depthMask(enabled);
-    mDepthWrite = enabled;
-}
+void GLRenderSystem::_setDepthBufferWriteEnabled(bool enabled) { state().depthMask(enabled); }
 
 void GLRenderSystem::_setDepthBufferFunction(CompareFunction func) {
-    mState.depthFunc(GLMappings::compareFunction(func));
+    state().depthFunc(GLMappings::compareFunction(func));
 }
 
 void GLRenderSystem::_setColourBufferWriteEnabled(bool red, bool green, bool blue, bool alpha) {
-    mState.colourMask(red, green, blue, alpha);
-    mColourWrite[0] = red;
-    mColourWrite[1] = green;
-    mColourWrite[2] = blue;
-    mColourWrite[3] = alpha;
+    state().colourMask(red, green, blue, alpha);
 }
 
 void GLRenderSystem::applyDepthBias(float constantBias, float slopeScaleBias) {
     const bool on = constantBias != 0.0f || slopeScaleBias != 0.0f;
-    mState.setEnabled(GLStateCache::CAP_POLYGON_OFFSET_FILL, on);
-    mState.setEnabled(GLStateCache::CAP_POLYGON_OFFSET_POINT, on);
-    mState.setEnabled(GLStateCache::CAP_POLYGON_OFFSET_LINE, on);
+    state().setEnabled(GLStateTracker::CAP_POLYGON_OFFSET_FILL, on);
+    state().setEnabled(GLStateTracker::CAP_POLYGON_OFFSET_POINT, on);
+    state().setEnabled(GLStateTracker::CAP_POLYGON_OFFSET_LINE, on);
     // A positive bias pulls towards the camera; GL offsets pull towards it when negative.
-    if (on) mState.polygonOffset(-slopeScaleBias, -constantBias);
+    if (on) state().polygonOffset(-slopeScaleBias, -constantBias);
 }
 
 void GLRenderSystem::_setDepthBias(float constantBias, float slopeScaleBias) {
@@ -347,12 +361,12 @@ void GLRenderSystem::applyCulling() {
     const bool flip = isFlipping() != mInvertVertexWinding;
     GLenum face = GL_BACK;
     switch (mCullingMode) {
-    case CULL_NONE: mState.setEnabled(GLStateCache::CAP_CULL_FACE, false); return;
+    case CULL_NONE: state().setEnabled(GLStateTracker::CAP_CULL_FACE, false); return;
     case CULL_CLOCKWISE: face = flip ? GL_FRONT : GL_BACK; break;
     case CULL_ANTICLOCKWISE: face = flip ? GL_BACK : GL_FRONT; break;
     }
-    mState.setEnabled(GLStateCache::CAP_CULL_FACE, true);
-    mState.cullFace(face);
+    state().setEnabled(GLStateTracker::CAP_CULL_FACE, true);
+    state().cullFace(face);
 }
 
 void GLRenderSystem::_setCullingMode(CullingMode mode) {
@@ -361,13 +375,13 @@ void GLRenderSystem::_setCullingMode(CullingMode mode) {
 }
 
 void GLRenderSystem::_setPolygonMode(PolygonMode level) {
-    mState.polygonMode(GLMappings::polygonMode(level));
+    state().polygonMode(GLMappings::polygonMode(level));
 }
 
 // ---- stencil --------------------------------------------------------------------------------
 
 void GLRenderSystem::setStencilCheckEnabled(bool enabled) {
-    mState.setEnabled(GLStateCache::CAP_STENCIL_TEST, enabled);
+    state().setEnabled(GLStateTracker::CAP_STENCIL_TEST, enabled);
 }
 
 void GLRenderSystem::applyStencilOps() {
@@ -395,8 +409,7 @@ void GLRenderSystem::setStencilBufferParams(CompareFunction func, uint32 refValu
     mStencilOps[0] = stencilFailOp;
     mStencilOps[1] = depthFailOp;
     mStencilOps[2] = passOp;
-    glStencilMask(mask);
-    mStencilWriteMask = mask;
+    state().stencilMask(mask);
     glStencilFunc(GLMappings::compareFunction(func), static_cast<GLint>(refValue), mask);
     applyStencilOps();
 }
@@ -405,7 +418,7 @@ void GLRenderSystem::setStencilBufferParams(CompareFunction func, uint32 refValu
 
 void GLRenderSystem::applyScissor() {
     const GLint* r = mUserScissor ? mUserScissorRect : mViewportRect;
-    glScissor(r[0], r[1], r[2], r[3]);
+    state().scissor(r[0], r[1], r[2], r[3]);
 }
 
 void GLRenderSystem::setScissorTest(bool enabled, size_t left, size_t top, size_t right, size_t bottom) {
@@ -437,9 +450,9 @@ void GLRenderSystem::setClipPlanesImpl(const PlaneList& clipPlanes) {
         const Plane& p = clipPlanes[i];
         const GLdouble eq[4] = {p.normal.x, p.normal.y, p.normal.z, p.d};
         glClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + i), eq);
-        glEnable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+        state().setClipPlaneEnabled(i, true);
     }
-    for (size_t i = count; i < mClipPlanesInUse; ++i) glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+    for (size_t i = count; i < mClipPlanesInUse; ++i) state().setClipPlaneEnabled(i, false);
     mClipPlanesInUse = count;
     glPopMatrix();
 }

@@ -4,6 +4,7 @@
 
 #include "ZorvException.h"
 #include "ZorvGLContext.h"
+#include "ZorvGLStateTracker.h"
 #include "ZorvPixelBox.h"
 #include "ZorvPixelFormat.h"
 #include "ZorvStringConverter.h"
@@ -12,6 +13,11 @@
 namespace Zorv {
 
 GLRenderWindow::GLRenderWindow(GLContext& context) : mContext(context) { mColourDepth = 32; }
+
+void GLRenderWindow::bindForRendering() {
+    makeSurfaceCurrent();
+    mContext.getState().bindFramebuffer(getDrawFramebuffer());
+}
 
 // GL_RGBA with GL_UNSIGNED_BYTE gives the bytes R, G, B, A: one little-endian ABGR word.
 PixelFormat GLRenderWindow::suggestPixelFormat() const { return PF_A8B8G8R8; }
@@ -54,18 +60,23 @@ void GLRenderWindow::copyContentsToMemory(const PixelBox& dst, FrameBuffer buffe
         ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, String(source) + ": the box has no data", source);
 
     if (buffer == FRAME_BUFFER_AUTO) buffer = mIsFullScreen ? FRAME_BUFFER_FRONT : FRAME_BUFFER_BACK;
-    bindForRendering();
+    // Reading this window must not move the drawing of another: whatever surface and read
+    // framebuffer were in use come back afterwards, and the draw framebuffer is never touched.
+    GLStateTracker& state = mContext.getState();
+    const EGLSurface previousSurface = mContext.getCurrentSurface();
+    const GLuint previousRead = state.getReadFramebuffer();
+    makeSurfaceCurrent();
     bindForReading(buffer);
 
     std::vector<unsigned char> rows(size_t(width) * height * 4);
-    GLint oldAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &oldAlignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    state.packAlignment(1);
+    state.bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     // GL counts rows from the bottom.
     glReadPixels(static_cast<GLint>(dst.left), static_cast<GLint>(mHeight - dst.bottom), static_cast<GLsizei>(width),
                  static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, oldAlignment);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, getDrawFramebuffer());
+    endReading();
+    if (previousRead != GLStateTracker::kUnknown) state.bindReadFramebuffer(previousRead);
+    mContext.makeCurrent(previousSurface);
 
     const size_t dstPixelSize = PixelUtil::getNumElemBytes(dst.format);
     unsigned char* dstBase = static_cast<unsigned char*>(dst.data) +

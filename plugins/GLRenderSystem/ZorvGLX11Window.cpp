@@ -4,6 +4,7 @@
 
 #include "ZorvException.h"
 #include "ZorvGLContext.h"
+#include "ZorvGLStateTracker.h"
 #include "ZorvStringConverter.h"
 
 // Xlib last: its macros (None, Bool, Status, ...) must not reach the engine's headers.
@@ -52,11 +53,16 @@ void GLX11Window::create(const String& name, unsigned int width, unsigned int he
 
     XSetWindowAttributes attrs{};
     attrs.colormap = XCreateColormap(dpy, root, visual, AllocNone);
+    mColormap = attrs.colormap;
     attrs.event_mask = StructureNotifyMask | ExposureMask;
     attrs.border_pixel = 0;
     mWindow = XCreateWindow(dpy, root, mLeft, mTop, std::max(1u, width), std::max(1u, height), 0, depth, InputOutput,
                             visual, CWColormap | CWEventMask | CWBorderPixel, &attrs);
-    if (!mWindow) ZORV_EXCEPT(Exception::ERR_RENDERING_API, String(source) + ": XCreateWindow failed", source);
+    if (!mWindow) {
+        XFreeColormap(dpy, mColormap);
+        mColormap = 0;
+        ZORV_EXCEPT(Exception::ERR_RENDERING_API, String(source) + ": XCreateWindow failed", source);
+    }
     XStoreName(dpy, mWindow, title.c_str());
     Atom deleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     mDeleteAtom = deleteAtom;
@@ -71,14 +77,15 @@ void GLX11Window::create(const String& name, unsigned int width, unsigned int he
     if (mSurface == EGL_NO_SURFACE) {
         const String err = eglErrorName(eglGetError());
         XDestroyWindow(dpy, mWindow);
+        XFreeColormap(dpy, mColormap);
         mWindow = 0;
+        mColormap = 0;
         ZORV_EXCEPT(Exception::ERR_RENDERING_API, String(source) + ": eglCreateWindowSurface failed (" + err + ")",
                     source);
     }
     mFSAA = static_cast<uint>(mContext.getConfigSamples());
     mActive = true;
     mClosed = false;
-    bindForRendering();
 }
 
 void GLX11Window::destroy() {
@@ -92,6 +99,8 @@ void GLX11Window::destroy() {
         XDestroyWindow(dpy, mWindow);
         XFlush(dpy);
     }
+    if (mColormap && dpy) XFreeColormap(dpy, mColormap);
+    mColormap = 0;
     mWindow = 0;
     mClosed = true;
     mActive = false;
@@ -148,39 +157,61 @@ void GLX11Window::setFullscreen(bool fullScreen, unsigned int width, unsigned in
 
 void GLX11Window::processEvents() {
     Display* dpy = mContext.getXDisplay();
-    bool resized = false;
+    if (!mWindow || !dpy) return;
+    bool resized = false, closeRequested = false, destroyed = false;
     XEvent ev;
-    while (mWindow && XCheckWindowEvent(dpy, mWindow, StructureNotifyMask | ExposureMask, &ev)) {
+    while (XCheckWindowEvent(dpy, mWindow, StructureNotifyMask | ExposureMask, &ev)) {
         if (ev.type == ConfigureNotify) resized = true;
-        if (ev.type == DestroyNotify) mClosed = true;
+        if (ev.type == DestroyNotify) destroyed = true;
     }
     // Client messages are not selected by mask: look for the window manager's close request.
-    while (mWindow && XCheckTypedWindowEvent(dpy, mWindow, ClientMessage, &ev)) {
-        if (static_cast<unsigned long>(ev.xclient.data.l[0]) == mDeleteAtom) mClosed = true;
+    while (XCheckTypedWindowEvent(dpy, mWindow, ClientMessage, &ev)) {
+        if (static_cast<unsigned long>(ev.xclient.data.l[0]) == mDeleteAtom) closeRequested = true;
+    }
+    if (destroyed) {
+        // Gone on the server already: only our side is left to free.
+        mWindow = 0;
+        destroy();
+        return;
+    }
+    if (closeRequested) {
+        destroy();
+        return;
     }
     if (resized) windowMovedOrResized();
 }
 
+bool GLX11Window::isClosed() const {
+    // Whoever asks whether the window is still there gets the answer of the pending events.
+    const_cast<GLX11Window*>(this)->processEvents();
+    return mClosed;
+}
+
 void GLX11Window::swapBuffers(bool waitForVSync) {
     if (mSurface == EGL_NO_SURFACE) return;
-    bindForRendering();
+    // The swap needs the surface current; the one drawn into comes back afterwards.
+    const EGLSurface previous = mContext.getCurrentSurface();
+    makeSurfaceCurrent();
     const int interval = (waitForVSync && mVSync) ? 1 : 0;
     if (interval != mAppliedSwapInterval) {
         mContext.setSwapInterval(interval);
         mAppliedSwapInterval = interval;
     }
     eglSwapBuffers(mContext.getEGLDisplay(), mSurface);
+    if (previous != mSurface) mContext.makeCurrent(previous);
     processEvents();
 }
 
-void GLX11Window::bindForRendering() {
-    mContext.makeCurrent(mSurface);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
+void GLX11Window::makeSurfaceCurrent() { mContext.makeCurrent(mSurface); }
 
 void GLX11Window::bindForReading(FrameBuffer buffer) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    mContext.getState().bindReadFramebuffer(0);
     glReadBuffer(buffer == FRAME_BUFFER_FRONT ? GL_FRONT : GL_BACK);
+}
+
+void GLX11Window::endReading() {
+    // The read buffer belongs to the window's default framebuffer: back is what draws expect.
+    glReadBuffer(GL_BACK);
 }
 
 void GLX11Window::getCustomAttribute(const String& name, void* pData) {

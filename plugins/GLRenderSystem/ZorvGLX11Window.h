@@ -24,19 +24,29 @@ public:
     void setFullscreen(bool fullScreen, unsigned int width, unsigned int height) override;
     /// Presents the back buffer, then handles the window's pending events (close, resize).
     void swapBuffers(bool waitForVSync = true) override;
+    /**
+     * Handles the window's pending events first: a close request from the window manager (or
+     * the window destroyed by someone else) destroys the window, which is then closed and
+     * inactive.
+     */
+    bool isClosed() const override;
+    /// Handles the window's pending events: close requests, destruction, size changes.
+    void processEvents();
 
-    void bindForRendering() override;
     GLuint getDrawFramebuffer() const override { return 0; }
+    /// "WINDOW" (the X window id, unsigned long) and "DISPLAY" (Display*) beside the common ones.
     void getCustomAttribute(const String& name, void* pData) override;
 
 protected:
+    void makeSurfaceCurrent() override;
     void bindForReading(FrameBuffer buffer) override;
+    void endReading() override;
 
 private:
-    void processEvents();
     void sendFullscreenState(bool fullScreen);
 
     unsigned long mWindow = 0;
+    unsigned long mColormap = 0;
     unsigned long mDeleteAtom = 0;
     EGLSurface mSurface = EGL_NO_SURFACE;
     int mAppliedSwapInterval = -1;

@@ -15,7 +15,7 @@ const ColourValue kGreen(0, 1, 0, 1);
 const ColourValue kBlue(0, 0, 1, 1);
 const ColourValue kGrey(0.25f, 0.25f, 0.25f, 1);
 
-class GLStateCacheTest : public GLTest {};
+class GLStateTrackerTest : public GLTest {};
 
 /// A full-window quad whose vertices hold a position and two packed colours (offsets 12 and
 /// 16); the declaration starts with the position and the first colour.
@@ -60,7 +60,7 @@ struct TwoColourQuad {
     }
 };
 
-TEST_F(GLStateCacheTest, DeclarationAndBindingEditedAfterADrawAreHonouredByTheNext) {
+TEST_F(GLStateTrackerTest, DeclarationAndBindingEditedAfterADrawAreHonouredByTheNext) {
     TwoColourQuad q(kRed, kGreen);
     VertexDeclaration* decl = q.data.vertexDeclaration;
     EXPECT_TRUE(colourNear(q.drawAndRead(), kRed));
@@ -91,7 +91,7 @@ TEST_F(GLStateCacheTest, DeclarationAndBindingEditedAfterADrawAreHonouredByTheNe
     EXPECT_TRUE(colourNear(q.drawAndRead(), kGrey)) << "no elements";
 }
 
-TEST_F(GLStateCacheTest, DeclarationsSharedBetweenBindingsAndBindingsBetweenDeclarations) {
+TEST_F(GLStateTrackerTest, DeclarationsSharedBetweenBindingsAndBindingsBetweenDeclarations) {
     TwoColourQuad a(kRed, kGreen), b(kBlue, kBlue);
     // b draws through a's declaration, then a through b's: each draw reads its own pair.
     VertexData shared(a.data.vertexDeclaration, b.data.vertexBufferBinding);
@@ -112,7 +112,7 @@ TEST_F(GLStateCacheTest, DeclarationsSharedBetweenBindingsAndBindingsBetweenDecl
     EXPECT_TRUE(colourNear(a.drawAndRead(), kRed));
 }
 
-TEST_F(GLStateCacheTest, VertexDataMadeWhereDestroyedOnesLayDrawsItsOwn) {
+TEST_F(GLStateTrackerTest, VertexDataMadeWhereDestroyedOnesLayDrawsItsOwn) {
     // Declarations and bindings are recycled: each new one takes the place of the one just
     // destroyed, right after that one was drawn. In between, another draw follows the
     // destroyed last draw.
@@ -136,7 +136,7 @@ TEST_F(GLStateCacheTest, VertexDataMadeWhereDestroyedOnesLayDrawsItsOwn) {
     EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue::White));
 }
 
-TEST_F(GLStateCacheTest, StateSetThroughOneRouteThenAnotherTakesEffect) {
+TEST_F(GLStateTrackerTest, StateSetThroughOneRouteThenAnotherTakesEffect) {
     RenderSystem* rs = gl().rs;
     Mesh nearRed(quad(-1, -1, 1, 1, -0.5f, kRed));
     Mesh farGreen(quad(-1, -1, 1, 1, 0.5f, kGreen));
@@ -193,7 +193,7 @@ TEST_F(GLStateCacheTest, StateSetThroughOneRouteThenAnotherTakesEffect) {
     rs->_setCullingMode(CULL_CLOCKWISE);
 }
 
-TEST_F(GLStateCacheTest, BlendingAlphaRejectionAndBiasSwitchBackAndForth) {
+TEST_F(GLStateTrackerTest, BlendingAlphaRejectionAndBiasSwitchBackAndForth) {
     RenderSystem* rs = gl().rs;
     const ColourValue half(0.5f, 0.25f, 0.0f, 0.5f);
     Mesh q(quad(-1, -1, 1, 1, 0, half));
