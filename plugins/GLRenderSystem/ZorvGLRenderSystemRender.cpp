@@ -37,6 +37,7 @@ void GLRenderSystem::_beginFrame() {
 }
 
 void GLRenderSystem::_endFrame() {
+    if (!mContext) return;
     // The next frame may be on another target: start from the viewport's rectangle again.
     mUserScissor = false;
     applyScissor();

@@ -63,7 +63,19 @@ TEST_F(GLContextTest, ReadingAnotherWindowBackBetweenDrawsLeavesTheDrawingOnTheF
     rs->destroyRenderWindow("second window");
 }
 
+bool onX11Window() {
+    unsigned long id = 0;
+    try {
+        gl().window->getCustomAttribute("WINDOW", &id);
+    } catch (const Exception&) {
+    }
+    return id != 0;
+}
+
 TEST_F(GLContextTest, BufferKeptAcrossShutdownDoesNotDeleteTheNextContextsBuffer) {
+    // A new context on X11 means a new connection to the virtual server, which parallel test
+    // runs on this machine may have replaced meanwhile (xvfb-run picks display numbers racily).
+    if (onX11Window()) GTEST_SKIP() << "checked in the headless run";
     RenderSystem* rs = gl().rs;
     rs->_endFrame();
     const float oldData[4] = {1, 2, 3, 4};
@@ -75,7 +87,8 @@ TEST_F(GLContextTest, BufferKeptAcrossShutdownDoesNotDeleteTheNextContextsBuffer
     // whose declarations the buffer manager owns, and the manager goes with the render system.
     MeshManager::getSingleton().removeAll();
     rs->shutdown();
-    RenderWindow* window = rs->_initialise(true, "GL test window");
+    RenderWindow* window = nullptr;
+    ASSERT_NO_THROW(window = rs->_initialise(true, "GL test window"));
     ASSERT_NE(window, nullptr);
     gl().window = window;
     gl().viewport = window->addViewport(nullptr);
@@ -105,12 +118,7 @@ TEST_F(GLContextTest, BufferKeptAcrossShutdownDoesNotDeleteTheNextContextsBuffer
 #if defined(ZORV_GL_TEST_HAS_X11)
 TEST_F(GLContextTest, X11WindowClosedByTheWindowManagerReportsClosed) {
     RenderSystem* rs = gl().rs;
-    unsigned long probe = 0;
-    try {
-        gl().window->getCustomAttribute("WINDOW", &probe);
-    } catch (const Exception&) {
-    }
-    if (!probe) GTEST_SKIP() << "headless run: no X11 window to close";
+    if (!onX11Window()) GTEST_SKIP() << "headless run: no X11 window to close";
     RenderWindow* w = rs->_createRenderWindow("closing window", 16, 16, false, nullptr);
     unsigned long id = 0;
     Display* dpy = nullptr;
