@@ -281,6 +281,11 @@ public:
     static const size_t MAX_EXPANDED_VALUES = 1u << 18;
     /// At most this many nodes are copied from base objects in one compile, for the same reason.
     static const size_t MAX_INHERITED_NODES = 1u << 21;
+    /// At most this many bytes of text are produced by variable expansion in one compile: a few long
+    /// values repeated stay under the value count yet fill the memory.
+    static const size_t MAX_EXPANDED_BYTES = 1u << 24;
+    /// At most this many bytes of strings are copied from base objects in one compile, for the same reason.
+    static const size_t MAX_INHERITED_BYTES = 1u << 25;
 
     ScriptCompiler();
     virtual ~ScriptCompiler();
@@ -345,7 +350,9 @@ private:
     AbstractNodeList mImportTable;
     ErrorList mErrors;
     size_t mExpandedValues = 0;
+    size_t mExpandedBytes = 0;
     size_t mInheritedNodes = 0;
+    size_t mInheritedBytes = 0;
     String mGroup;
     ScriptCompilerListener* mListener = nullptr;
 };

@@ -35,7 +35,10 @@ public:
      * @brief Opens the zip directory and lists its entries.
      *
      * Throws `InternalErrorException` name + " - error whilst opening archive: " + description when
-     * the file is missing, truncated or corrupt.
+     * the file is missing, truncated or corrupt. An entry whose sizes the archive cannot back (data
+     * past the central directory, a local header missing, a stored entry whose sizes differ, a
+     * deflated one claiming more than deflate can expand to) is logged, not listed and cannot be
+     * opened.
      */
     void load() override;
     void unload() override;
@@ -107,6 +110,8 @@ public:
 private:
     /// Seeks the entry to an absolute position, emptying the cache; positions past the end stop there.
     void seekEntry(size_t target);
+    /// Bytes of the entry not yet taken from zziplib, by the entry's size.
+    size_t entryRemaining() const;
     /// Keeps the last delivered bytes and reads the next block behind them.
     void refill();
     /// Remembers the last delivered bytes after a read straight into the caller's buffer.

@@ -355,6 +355,9 @@ void MeshSerializerImpl::readMeshLodLevels(DataStreamPtr& stream, Mesh* pMesh, b
                         " declares 0 LOD levels, expected at least 1 (the full mesh)",
                     "MeshSerializerImpl::readMeshLodInfo");
     }
+    // The count sizes every sub-mesh's level list, so it is held against the bytes left first:
+    // each level after the full mesh starts with a chunk header.
+    checkAvailable(stream, uint64(numLevels - 1) * STREAM_OVERHEAD_SIZE, "the LOD levels");
     pMesh->_setLodInfo(numLevels, manual);
     for (unsigned short i = 1; i < numLevels; ++i) {
         const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);

@@ -69,13 +69,18 @@ size_t DataStream::skipLine(const String& delim) {
     return total;
 }
 
+namespace {
+// A stream's size is what its source claims (a zip directory, a header); memory is given out as
+// data arrives, in steps of at most this, so a false claim costs no more than the data behind it.
+const size_t READ_CHUNK = 1 << 20;
+} // namespace
+
 String DataStream::getAsString() {
-    const size_t bufSize = mSize > 0 ? mSize : 4096;
-    std::vector<char> buf(bufSize);
+    std::vector<char> buf(mSize > 0 ? std::min(mSize, READ_CHUNK) : 4096);
     String result;
     seek(0);
     while (!eof()) {
-        const size_t n = read(buf.data(), bufSize);
+        const size_t n = read(buf.data(), buf.size());
         // A stream that reports neither data nor its end would otherwise spin forever.
         if (n == 0) break;
         result.append(buf.data(), n);
@@ -131,11 +136,24 @@ MemoryDataStream::MemoryDataStream(const String& name, size_t size, bool freeOnC
 
 void MemoryDataStream::copyFrom(DataStream& sourceStream, bool) {
     const size_t srcSize = sourceStream.size();
-    if (srcSize > 0) {
+    if (srcSize > 0 && srcSize <= READ_CHUNK) {
         mData = new uchar[srcSize];
         // The source may deliver less than it announced; the size follows what arrived so
         // that readers never walk into the unfilled rest of the block.
         mSize = sourceStream.read(mData, srcSize);
+    } else if (srcSize > 0) {
+        // Larger claims are read in chunks, at most the announced size, before the block is made.
+        std::vector<uchar> data;
+        while (data.size() < srcSize) {
+            const size_t have = data.size();
+            data.resize(have + std::min(READ_CHUNK, srcSize - have));
+            const size_t n = sourceStream.read(data.data() + have, data.size() - have);
+            data.resize(have + n);
+            if (n == 0) break;
+        }
+        mSize = data.size();
+        mData = new uchar[mSize ? mSize : 1];
+        if (mSize) std::memcpy(mData, data.data(), mSize);
     } else if (!sourceStream.eof()) {
         const String content = sourceStream.getAsString();
         mSize = content.size();

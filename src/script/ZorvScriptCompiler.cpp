@@ -29,21 +29,32 @@ ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
     return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;
 }
 
-size_t countNodes(const AbstractNodeList& nodes);
+/// What copying a tree costs: its nodes and the bytes of the strings each copy duplicates.
+struct CopySize {
+    size_t nodes = 0;
+    size_t bytes = 0;
+};
 
-size_t countNodes(const AbstractNode& node) {
+void measure(const AbstractNodeList& nodes, CopySize& size);
+
+void measure(const AbstractNode& node, CopySize& size) {
+    ++size.nodes;
+    size.bytes += node.file.size() + node.getValue().size();
     if (node.type == ANT_OBJECT) {
         const ObjectAbstractNode& obj = static_cast<const ObjectAbstractNode&>(node);
-        return 1 + countNodes(obj.children) + countNodes(obj.values) + countNodes(obj.overrides);
+        size.bytes += obj.name.size();
+        for (const String& base : obj.bases) size.bytes += base.size();
+        for (const auto& var : obj.getVariables()) size.bytes += var.first.size() + var.second.size();
+        measure(obj.children, size);
+        measure(obj.values, size);
+        measure(obj.overrides, size);
+    } else if (node.type == ANT_PROPERTY) {
+        measure(static_cast<const PropertyAbstractNode&>(node).values, size);
     }
-    if (node.type == ANT_PROPERTY) return 1 + countNodes(static_cast<const PropertyAbstractNode&>(node).values);
-    return 1;
 }
 
-size_t countNodes(const AbstractNodeList& nodes) {
-    size_t n = 0;
-    for (const AbstractNodePtr& node : nodes) n += countNodes(*node);
-    return n;
+void measure(const AbstractNodeList& nodes, CopySize& size) {
+    for (const AbstractNodePtr& node : nodes) measure(*node, size);
 }
 
 } // namespace
@@ -116,7 +127,9 @@ void ScriptCompiler::resetState(const String& group) {
     mImportRequests.clear();
     mImportTable.clear();
     mExpandedValues = 0;
+    mExpandedBytes = 0;
     mInheritedNodes = 0;
+    mInheritedBytes = 0;
 }
 
 AbstractNodeListPtr ScriptCompiler::convertToAST(const ConcreteNodeListPtr& nodes) {
@@ -286,7 +299,7 @@ void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& to
                                     std::vector<const AbstractNode*>& active) {
     for (const AbstractNodePtr& node : nodes) {
         // Over budget: reported once where it happened, the rest stays as it is.
-        if (mInheritedNodes > MAX_INHERITED_NODES) return;
+        if (mInheritedNodes > MAX_INHERITED_NODES || mInheritedBytes > MAX_INHERITED_BYTES) return;
         ObjectAbstractNode* obj = asObject(node);
         if (!obj) continue;
         const size_t activeBefore = active.size();
@@ -313,11 +326,20 @@ void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& to
                          "base object named \"" + base + "\" is inherited recursively");
                 continue;
             }
-            mInheritedNodes += countNodes(**target);
+            CopySize copied;
+            measure(**target, copied);
+            mInheritedNodes += copied.nodes;
+            mInheritedBytes += copied.bytes;
             if (mInheritedNodes > MAX_INHERITED_NODES) {
                 addError(CE_INVALIDPARAMETERS, obj->file, int(obj->line),
                          "base objects copy more than " + StringConverter::toString(unsigned(MAX_INHERITED_NODES)) +
                              " nodes");
+                return;
+            }
+            if (mInheritedBytes > MAX_INHERITED_BYTES) {
+                addError(CE_INVALIDPARAMETERS, obj->file, int(obj->line),
+                         "base objects copy more than " + StringConverter::toString(unsigned(MAX_INHERITED_BYTES)) +
+                             " bytes");
                 return;
             }
             overlayObject(*target, *obj);
@@ -476,16 +498,24 @@ void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
             ++it;
             continue;
         }
-        if (mExpandedValues > MAX_EXPANDED_VALUES) {
+        if (mExpandedValues > MAX_EXPANDED_VALUES || mExpandedBytes > MAX_EXPANDED_BYTES) {
             // Reported once: the accesses left over would otherwise give an error each.
             ++it;
             continue;
         }
         mExpandedValues += expanded.size();
+        mExpandedBytes += var.second.size();
         if (mExpandedValues > MAX_EXPANDED_VALUES) {
             addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
                      "variables expand to more than " +
                          StringConverter::toString(unsigned(MAX_EXPANDED_VALUES)) + " values");
+            ++it;
+            continue;
+        }
+        if (mExpandedBytes > MAX_EXPANDED_BYTES) {
+            addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
+                     "variables expand to more than " +
+                         StringConverter::toString(unsigned(MAX_EXPANDED_BYTES)) + " bytes");
             ++it;
             continue;
         }

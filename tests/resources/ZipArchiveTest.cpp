@@ -260,7 +260,25 @@ std::vector<MalformedCase> malformedCases() {
              patch32(s, second + 20, 0x7FFFFFF0u);
              patch32(s, l.localHeaderOffsets[1] + 18, 0x7FFFFFF0u);
          }),
-         "", "16", "4003"},
+         "", "16", "null"},
+        // Sizes the archive cannot back: each such entry is left out, the others still read.
+        {"StoredEntryClaimsFourGiB", patched([](std::string& s, const ZipLayout& l) {
+             patch32(s, l.centralDirectoryOffset + 24, 0xFFFFFFF0u);
+         }),
+         "", "null", "4003"},
+        {"DeflatedEntryClaimsMoreThanDeflateExpandsTo", patched([](std::string& s, const ZipLayout& l) {
+             const size_t second = l.centralDirectoryOffset + 46 + 9;
+             patch32(s, second + 24, 0x40000000u);
+             patch32(s, l.localHeaderOffsets[1] + 22, 0x40000000u);
+         }),
+         "", "16", "null"},
+        // zziplib inflates past the size it was given; the stream stops at it.
+        {"DeflatedEntryHoldsMoreThanItsSize", patched([](std::string& s, const ZipLayout& l) {
+             const size_t second = l.centralDirectoryOffset + 46 + 9;
+             patch32(s, second + 24, 10);
+             patch32(s, l.localHeaderOffsets[1] + 22, 10);
+         }),
+         "", "16", "10"},
         {"UnsupportedCompression", patched([](std::string& s, const ZipLayout& l) {
              s[l.centralDirectoryOffset + 10] = 99;
              s[l.localHeaderOffsets[0] + 8] = 99;
