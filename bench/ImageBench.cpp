@@ -57,7 +57,7 @@ void BM_DDSDecompressDXT1(benchmark::State& state) {
     put(20, 0x31545844);
     for (size_t i = 128; i < file.size(); ++i) file[i] = uchar(i * 31);
     DDSCodec codec;
-    DDSCodec::_setDXTSupportOverride(0);
+    DDSCodec::setKeepCompressedDXT(false);
     timed(state, size_t(side) * side * 4, [&] {
         DataStreamPtr stream(new MemoryDataStream(file.data(), file.size()));
         Codec::DecodeResult result = codec.decode(stream);

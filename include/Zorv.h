@@ -17,6 +17,7 @@
 #include "ZorvException.h"
 #include "ZorvFrameListener.h"
 #include "ZorvHardwareBufferManager.h"
+#include "ZorvHardwarePixelBuffer.h"
 #include "ZorvIteratorWrappers.h"
 #include "ZorvLog.h"
 #include "ZorvLogManager.h"
@@ -35,6 +36,8 @@
 #include "ZorvStringConverter.h"
 #include "ZorvStringInterface.h"
 #include "ZorvStringUtil.h"
+#include "ZorvTexture.h"
+#include "ZorvTextureManager.h"
 #include "ZorvTimer.h"
 #include "ZorvWorkQueue.h"
 

@@ -11,8 +11,8 @@ namespace Zorv {
 
 /**
  * @brief Reads DDS files (uncompressed, DXT1 to DXT5, float formats; cube maps, volumes, mipmaps)
- * and writes uncompressed ones. DXT data stays compressed when the render system supports it,
- * otherwise it is decompressed. Malformed files raise exceptions.
+ * and writes uncompressed ones. DXT data stays compressed when the texture layer says the device
+ * takes it (`setKeepCompressedDXT`), otherwise it is decompressed. Malformed files raise exceptions.
  */
 class ZORV_EXPORT DDSCodec : public ImageCodec {
 public:
@@ -32,17 +32,20 @@ public:
     static void shutdown();
 
     /**
-     * @brief Overrides whether decoding keeps DXT data compressed: -1 asks the active render system
-     * (the default; no render system means decompress), 0 always decompresses, 1 always keeps it.
+     * @brief Whether decoding keeps DXT data compressed (true) or decompresses it (false, the default).
+     *
+     * Set by the render system that makes the texture manager, from whether its device takes DXT
+     * textures, and cleared again when that manager goes; the codec itself asks nobody.
      */
-    static void _setDXTSupportOverride(int mode) { msDXTSupportOverride = mode; }
+    static void setKeepCompressedDXT(bool keep) { msKeepCompressedDXT = keep; }
+    static bool getKeepCompressedDXT() { return msKeepCompressedDXT; }
 
 private:
     PixelFormat convertFourCCFormat(uint32 fourcc) const;
     PixelFormat convertPixelFormat(uint32 rgbBits, uint32 rMask, uint32 gMask, uint32 bMask, uint32 aMask) const;
 
     static DDSCodec* msInstance;
-    static int msDXTSupportOverride;
+    static bool msKeepCompressedDXT;
 };
 
 } // namespace Zorv

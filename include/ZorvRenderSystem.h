@@ -174,6 +174,9 @@ public:
                                      Real minSize, Real maxSize);
     /// Binds a texture to a unit; a null texture (or `enabled` false) disables the unit.
     virtual void _setTexture(size_t unit, bool enabled, const TexturePtr& texPtr);
+    /// Looks the texture up by name in the texture manager (any group) and binds it; an unknown
+    /// name (or no texture manager) disables the unit.
+    virtual void _setTexture(size_t unit, bool enabled, const String& texname);
     /**
      * @brief Binds a texture to a separate vertex sampler.
      * @throws UnimplementedException in the base: use the shared samplers

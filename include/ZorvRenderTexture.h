@@ -16,20 +16,26 @@ class HardwarePixelBuffer;
 /**
  * @brief A render target over one slice (Z offset) of a texture's pixel buffer.
  *
- * Updated before windows (priority 2). Render systems derive their render textures from it; a
- * render texture without a pixel buffer (null) is a plain surface the render system keeps itself
- * and sizes through the protected fields.
+ * Updated before windows (priority 2). Render systems derive their render textures from it. Over
+ * a pixel buffer, the width, height, colour depth and format are the buffer's; a render texture
+ * without a pixel buffer (null) is a plain surface the render system keeps itself and sizes
+ * through the protected fields.
  */
 class ZORV_EXPORT RenderTexture : public RenderTarget {
 public:
     RenderTexture(HardwarePixelBuffer* buffer, size_t zoffset);
     /**
-     * @brief Destroyed by its render system.
-     *
-     * Pixel buffers do not exist in the library yet; when they do, the destructor tells the
-     * buffer to forget the render target of this texture's own slice (`getZOffset`).
+     * @brief Destroyed by its render system; tells the buffer to forget the render target of this
+     * texture's own slice (`getZOffset`).
      */
     ~RenderTexture() override;
+
+    /**
+     * @brief Copies this texture's slice of the pixel buffer into `dst` (converting, and scaling when the extents differ).
+     * @throws InvalidParametersException "Invalid buffer." for the back buffer, which a render
+     * texture does not have, and when there is no pixel buffer to read.
+     */
+    void copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer = FRAME_BUFFER_AUTO) override;
 
     PixelFormat suggestPixelFormat() const override { return mFormat; }
     /// The pixel buffer this texture renders into (null for a plain surface).

@@ -170,6 +170,8 @@ public:
     Timer* getTimer() { return mTimer.get(); }
     /// The mesh manager Root created.
     MeshManager* getMeshManager() const { return mMeshManager.get(); }
+    /// The texture manager of the render system that has started (null before one has).
+    TextureManager* getTextureManager() const;
 
     void setRemoveRenderQueueStructuresOnClear(bool r) { mRemoveQueueStructuresOnClear = r; }
     bool getRemoveRenderQueueStructuresOnClear() const { return mRemoveQueueStructuresOnClear; }

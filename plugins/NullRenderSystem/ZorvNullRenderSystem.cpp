@@ -5,6 +5,7 @@
 #include "ZorvHashedVector.h"
 #include "ZorvLogManager.h"
 #include "ZorvNullRenderTargets.h"
+#include "ZorvNullTextures.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvStringConverter.h"
 #include "ZorvStringUtil.h"
@@ -141,6 +142,8 @@ RenderWindow* NullRenderSystem::_initialise(bool autoCreateWindow, const String&
 
     // Only the active render system may own the buffer manager singleton.
     if (!HardwareBufferManager::getSingletonPtr()) mHardwareBufferManager = new DefaultHardwareBufferManager();
+    // Likewise the texture manager, which needs the capabilities.
+    if (!TextureManager::getSingletonPtr()) mTextureManager = new NullTextureManager(*this);
     mInitialised = true;
 
     if (!autoCreateWindow) return nullptr;
@@ -154,6 +157,9 @@ RenderWindow* NullRenderSystem::_initialise(bool autoCreateWindow, const String&
 
 void NullRenderSystem::shutdown() {
     record("shutdown");
+    // Textures first: their render targets go with them, before the base deletes the rest.
+    delete mTextureManager;
+    mTextureManager = nullptr;
     RenderSystem::shutdown();
     delete mHardwareBufferManager;
     mHardwareBufferManager = nullptr;
@@ -226,6 +232,16 @@ RenderTexture* NullRenderSystem::createRenderTexture(const String& name, unsigne
                         PixelUtil::getFormatName(format),
                     "NullRenderSystem::createRenderTexture");
     NullRenderTexture* rt = new NullRenderTexture(*this, name, width, height, format);
+    attachRenderTarget(*rt);
+    return rt;
+}
+
+NullRenderTexture* NullRenderSystem::createBufferRenderTexture(const String& name, HardwarePixelBuffer* buffer,
+                                                              size_t zoffset, const PixelBox& slice) {
+    record("createRenderTexture", name, buffer->getWidth(), buffer->getHeight(),
+           static_cast<int>(buffer->getFormat()));
+    checkNameIsFree(name, "NullRenderSystem::createRenderTexture");
+    NullRenderTexture* rt = new NullRenderTexture(*this, name, buffer, zoffset, slice);
     attachRenderTarget(*rt);
     return rt;
 }

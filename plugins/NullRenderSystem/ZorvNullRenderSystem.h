@@ -3,10 +3,16 @@
 #ifndef ZORV_NULLRENDERSYSTEM_H
 #define ZORV_NULLRENDERSYSTEM_H
 
+#include <map>
+
 #include "ZorvNullRenderSystemControl.h"
+#include "ZorvPixelBox.h"
 #include "ZorvRenderSystem.h"
 
 namespace Zorv {
+
+class NullRenderTexture;
+class NullTextureManager;
 
 class NullRenderSystem : public RenderSystem, public NullRenderSystemControl {
 public:
@@ -46,6 +52,7 @@ public:
     void _setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear, Real quadratic,
                              Real minSize, Real maxSize) override;
     void _setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) override;
+    using RenderSystem::_setTexture;
     void _setTextureCoordSet(size_t unit, size_t index) override;
     void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum) override;
     void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) override;
@@ -98,6 +105,17 @@ public:
     void clearJournal() override { mJournal.clear(); }
     RenderTexture* createRenderTexture(const String& name, unsigned int width, unsigned int height,
                                        PixelFormat format) override;
+    void setNativeFormat(PixelFormat format, PixelFormat native) override { mNativeFormats[format] = native; }
+    void clearNativeFormats() override { mNativeFormats.clear(); }
+
+    /// The native format a test set for `format`, or `PF_COUNT` when none was set.
+    PixelFormat nativeFormatFor(PixelFormat format) const {
+        auto it = mNativeFormats.find(format);
+        return it == mNativeFormats.end() ? PF_COUNT : it->second;
+    }
+    /// Creates and attaches the render texture of one slice of a texture's pixel buffer.
+    NullRenderTexture* createBufferRenderTexture(const String& name, HardwarePixelBuffer* buffer, size_t zoffset,
+                                                 const PixelBox& slice);
 
     /// Appends one journal entry when recording: the operation and its arguments.
     template <typename... Args> void record(const char* op, const Args&... args) {
@@ -131,6 +149,8 @@ private:
     bool mRecording = false;
     StringVector mJournal;
     HardwareBufferManager* mHardwareBufferManager = nullptr;
+    NullTextureManager* mTextureManager = nullptr;
+    std::map<PixelFormat, PixelFormat> mNativeFormats;
     bool mInitialised = false;
 };
 

@@ -32,7 +32,8 @@ namespace Zorv {
 class RenderTexture;
 
 /**
- * @brief The null render system's own operations: the call journal and memory render textures.
+ * @brief The null render system's own operations: the call journal, memory render textures and
+ * the native formats of its texture manager.
  *
  * Owned by the null render system; valid as long as it exists.
  */
@@ -63,6 +64,17 @@ public:
      */
     virtual RenderTexture* createRenderTexture(const String& name, unsigned int width, unsigned int height,
                                                PixelFormat format = PF_A8R8G8B8) = 0;
+
+    /**
+     * @brief Makes the texture manager report `native` as the device format for `format` (for
+     * every texture type and usage); `PF_UNKNOWN` means the device cannot take it.
+     *
+     * Without a setting the null device keeps every format as asked, except that compressed
+     * render targets become `PF_A8R8G8B8`.
+     */
+    virtual void setNativeFormat(PixelFormat format, PixelFormat native) = 0;
+    /// Forgets every `setNativeFormat`.
+    virtual void clearNativeFormats() = 0;
 
 protected:
     ~NullRenderSystemControl() = default;

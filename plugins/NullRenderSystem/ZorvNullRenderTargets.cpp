@@ -16,7 +16,12 @@ NullSurface::NullSurface(unsigned int width, unsigned int height, PixelFormat fo
     resize(width, height);
 }
 
+NullSurface::NullSurface(const PixelBox& pixels)
+    : mWidth(pixels.getWidth()), mHeight(pixels.getHeight()), mFormat(pixels.format),
+      mView(static_cast<uchar*>(pixels.data)) {}
+
 void NullSurface::resize(unsigned int width, unsigned int height) {
+    if (mView) return;
     mWidth = width;
     mHeight = height;
     mPixels.assign(PixelUtil::getMemorySize(width, height, 1, mFormat), 0);
@@ -28,13 +33,14 @@ void NullSurface::fill(const ColourValue& colour, int left, int top, int width, 
     int x0 = std::max(left, 0), y0 = std::max(top, 0);
     int x1 = std::min(left + width, static_cast<int>(mWidth));
     int y1 = std::min(top + height, static_cast<int>(mHeight));
-    if (x0 >= x1 || y0 >= y1) return;
+    // Depth (and any other inaccessible) surfaces keep no colour to look at.
+    if (x0 >= x1 || y0 >= y1 || !PixelUtil::isAccessible(mFormat)) return;
 
     const size_t bpp = PixelUtil::getNumElemBytes(mFormat);
     uchar packed[16];
     PixelUtil::packColour(colour, mFormat, packed);
     for (int y = y0; y < y1; ++y) {
-        uchar* row = mPixels.data() + (static_cast<size_t>(y) * mWidth + static_cast<size_t>(x0)) * bpp;
+        uchar* row = pixels() + (static_cast<size_t>(y) * mWidth + static_cast<size_t>(x0)) * bpp;
         for (int x = x0; x < x1; ++x, row += bpp) std::copy(packed, packed + bpp, row);
     }
 }
@@ -48,7 +54,7 @@ void NullSurface::copyTo(const PixelBox& dst, const char* source) const {
                         StringConverter::toString(dst.getDepth()) + " does not lie in the " +
                         StringConverter::toString(mWidth) + " x " + StringConverter::toString(mHeight) + " surface",
                     source);
-    PixelBox whole(mWidth, mHeight, 1, mFormat, const_cast<uchar*>(mPixels.data()));
+    PixelBox whole(mWidth, mHeight, 1, mFormat, pixels());
     PixelBox part = whole.getSubVolume(Box(dst.left, dst.top, dst.right, dst.bottom));
     PixelUtil::bulkPixelConversion(part, dst);
 }
@@ -119,6 +125,12 @@ NullRenderTexture::NullRenderTexture(NullRenderSystem& rs, const String& name, u
     mHeight = height;
     mColourDepth = static_cast<unsigned int>(PixelUtil::getNumElemBits(format));
     mFormat = format;
+}
+
+NullRenderTexture::NullRenderTexture(NullRenderSystem& rs, const String& name, HardwarePixelBuffer* buffer,
+                                     size_t zoffset, const PixelBox& slice)
+    : RenderTexture(buffer, zoffset), mRenderSystem(rs), mSurface(slice) {
+    mName = name;
 }
 
 void NullRenderTexture::copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer) {

@@ -14,10 +14,13 @@ namespace Zorv {
 
 class NullRenderSystem;
 
-/// Pixels in memory, in one format, cleared to opaque black.
+/// Pixels in memory, in one format: its own, cleared to opaque black, or a view of a texture's slice.
 class NullSurface {
 public:
     NullSurface(unsigned int width, unsigned int height, PixelFormat format);
+    /// A view of consecutive pixels someone else owns and keeps alive (a texture's slice).
+    explicit NullSurface(const PixelBox& pixels);
+    /// Reallocates and clears the surface's own pixels (a view keeps its extents).
     void resize(unsigned int width, unsigned int height);
     /// Fills a rectangle (clipped to the surface) with a colour.
     void fill(const ColourValue& colour, int left, int top, int width, int height);
@@ -29,10 +32,13 @@ public:
     PixelFormat getFormat() const { return mFormat; }
 
 private:
+    uchar* pixels() const { return mView ? mView : const_cast<uchar*>(mPixels.data()); }
+
     unsigned int mWidth;
     unsigned int mHeight;
     PixelFormat mFormat;
     std::vector<uchar> mPixels;
+    uchar* mView = nullptr;
 };
 
 class NullRenderWindow : public RenderWindow {
@@ -65,8 +71,12 @@ private:
 
 class NullRenderTexture : public RenderTexture {
 public:
+    /// A render texture with a surface of its own.
     NullRenderTexture(NullRenderSystem& rs, const String& name, unsigned int width, unsigned int height,
                       PixelFormat format);
+    /// The render texture of one slice of a texture's pixel buffer: clears write the texture's pixels.
+    NullRenderTexture(NullRenderSystem& rs, const String& name, HardwarePixelBuffer* buffer, size_t zoffset,
+                      const PixelBox& slice);
     /// Refuses the back buffer ("Invalid buffer."), as render textures have none.
     void copyContentsToMemory(const PixelBox& dst, FrameBuffer buffer = FRAME_BUFFER_AUTO) override;
     bool requiresTextureFlipping() const override { return false; }

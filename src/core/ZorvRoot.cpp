@@ -29,6 +29,7 @@
 #include "ZorvScriptCompiler.h"
 #include "ZorvStringInterface.h"
 #include "ZorvStringUtil.h"
+#include "ZorvTextureManager.h"
 #include "ZorvTimer.h"
 #include "ZorvZip.h"
 
@@ -232,6 +233,8 @@ RenderSystem* Root::getRenderSystemByName(const String& name) const {
         if (rs->getName() == name) return rs;
     return nullptr;
 }
+
+TextureManager* Root::getTextureManager() const { return TextureManager::getSingletonPtr(); }
 
 void Root::setRenderSystem(RenderSystem* system) {
     if (mActiveRenderer && mActiveRenderer != system) mActiveRenderer->shutdown();

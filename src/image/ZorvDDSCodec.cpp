@@ -7,14 +7,11 @@
 #include "ZorvException.h"
 #include "ZorvImage.h"
 #include "ZorvLogManager.h"
-#include "ZorvRenderSystem.h"
-#include "ZorvRenderSystemCapabilities.h"
-#include "ZorvRoot.h"
 
 namespace Zorv {
 
 DDSCodec* DDSCodec::msInstance = nullptr;
-int DDSCodec::msDXTSupportOverride = -1;
+bool DDSCodec::msKeepCompressedDXT = false;
 
 namespace {
 
@@ -136,12 +133,6 @@ void decodeInterpolatedAlpha(const uchar* block, float alpha[16]) {
     uint64 bits = 0;
     for (int i = 7; i >= 2; --i) bits = (bits << 8) | block[i];
     for (int i = 0; i < 16; ++i) alpha[i] = palette[(bits >> (3 * i)) & 7];
-}
-
-bool renderSystemHasDXT() {
-    Root* root = Root::getSingletonPtr();
-    if (!root || !root->getRenderSystem() || !root->getRenderSystem()->getCapabilities()) return false;
-    return root->getRenderSystem()->getCapabilities()->hasCapability(RSC_TEXTURE_COMPRESSION_DXT);
 }
 
 } // namespace
@@ -344,10 +335,7 @@ Codec::DecodeResult DDSCodec::decode(DataStreamPtr& stream) const {
     if (remaining < needed) tooShort(stream, needed, remaining, "the pixel data");
 
     const bool compressed = PixelUtil::isCompressed(sourceFormat);
-    bool keepCompressed = false;
-    if (compressed) {
-        keepCompressed = msDXTSupportOverride < 0 ? renderSystemHasDXT() : msDXTSupportOverride == 1;
-    }
+    const bool keepCompressed = compressed && msKeepCompressedDXT;
     if (keepCompressed) {
         data->format = sourceFormat;
         data->flags |= IF_COMPRESSED;

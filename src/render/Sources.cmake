@@ -23,4 +23,7 @@ list(APPEND ZORV_CORE_SOURCES
     render/ZorvRenderToVertexBuffer.cpp
     render/ZorvRenderWindow.cpp
     render/ZorvViewport.cpp
+    render/ZorvHardwarePixelBuffer.cpp
+    render/ZorvTexture.cpp
+    render/ZorvTextureManager.cpp
 )

@@ -6,6 +6,7 @@
 #include "ZorvHardwareOcclusionQuery.h"
 #include "ZorvLogManager.h"
 #include "ZorvRenderOperation.h"
+#include "ZorvTextureManager.h"
 #include "ZorvVertexIndexData.h"
 #include "ZorvViewport.h"
 
@@ -145,6 +146,12 @@ RenderTarget* RenderSystem::detachRenderTarget(const String& name) {
 void RenderSystem::_setWorldMatrices(const Matrix4*, unsigned short) { _setWorldMatrix(Matrix4::IDENTITY); }
 
 void RenderSystem::_disableTextureUnit(size_t texUnit) { _setTexture(texUnit, false, noTexture()); }
+
+void RenderSystem::_setTexture(size_t unit, bool enabled, const String& texname) {
+    TextureManager* tm = TextureManager::getSingletonPtr();
+    TexturePtr tex = tm ? tm->getByName(texname).staticCast<Texture>() : TexturePtr();
+    _setTexture(unit, enabled, tex);
+}
 
 void RenderSystem::_disableTextureUnitsFrom(size_t texUnit) {
     size_t disableTo = std::min(mDisabledTexUnitsFrom, kMaxTextureUnits);

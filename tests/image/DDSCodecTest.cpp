@@ -84,10 +84,10 @@ class DDSCodecTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { DDSCodec::startup(); }
     static void TearDownTestSuite() {
-        DDSCodec::_setDXTSupportOverride(-1);
+        DDSCodec::setKeepCompressedDXT(false);
         DDSCodec::shutdown();
     }
-    void TearDown() override { DDSCodec::_setDXTSupportOverride(-1); }
+    void TearDown() override { DDSCodec::setKeepCompressedDXT(false); }
 };
 
 TEST_F(DDSCodecTest, UncompressedRoundTripThroughAFile) {
@@ -177,7 +177,7 @@ TEST_F(DDSCodecTest, MipmapsAndRowPitchAreRead) {
 }
 
 TEST_F(DDSCodecTest, DXT1KeptCompressedIsByteExact) {
-    DDSCodec::_setDXTSupportOverride(1);
+    DDSCodec::setKeepCompressedDXT(true);
     Bytes blocks = kOpaqueBlock;
     blocks.insert(blocks.end(), kPunchThroughBlock.begin(), kPunchThroughBlock.end());
     Bytes file = makeDXT1(8, 4, blocks);
@@ -190,7 +190,7 @@ TEST_F(DDSCodecTest, DXT1KeptCompressedIsByteExact) {
 }
 
 TEST_F(DDSCodecTest, DXT1DecompressesWhenUnsupported) {
-    DDSCodec::_setDXTSupportOverride(0);
+    DDSCodec::setKeepCompressedDXT(false);
     const ColourValue red(1, 0, 0, 1), blue(0, 0, 1, 1);
     // 6 x 5 takes 2 x 2 blocks whose outer pixels fall off the image.
     Bytes file = makeDXT1(6, 5, repeat(kOpaqueBlock, 4));
@@ -224,7 +224,7 @@ TEST_F(DDSCodecTest, DXT1DecompressesWhenUnsupported) {
 }
 
 TEST_F(DDSCodecTest, DXT5DecodesInterpolatedAlpha) {
-    DDSCodec::_setDXTSupportOverride(0);
+    DDSCodec::setKeepCompressedDXT(false);
     // Alpha endpoints 255 and 0 (eight-value mode); every index 1 selects a1 = 0, except pixel 0 (index 0).
     Bytes block = {0xFF, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     block.insert(block.end(), kOpaqueBlock.begin(), kOpaqueBlock.end());
@@ -244,7 +244,7 @@ TEST_F(DDSCodecTest, DXT5DecodesInterpolatedAlpha) {
 }
 
 TEST_F(DDSCodecTest, DXT3DecodesExplicitAlpha) {
-    DDSCodec::_setDXTSupportOverride(0);
+    DDSCodec::setKeepCompressedDXT(false);
     // Pixel i has alpha nibble i: 0x10 holds pixels 0 and 1, and so on.
     Bytes block = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE};
     block.insert(block.end(), kOpaqueBlock.begin(), kOpaqueBlock.end());
