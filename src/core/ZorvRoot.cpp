@@ -17,6 +17,7 @@
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvLight.h"
 #include "ZorvLogManager.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvMeshManager.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlatformInformation.h"
@@ -88,6 +89,8 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mMeshManager = std::make_unique<MeshManager>();
         mTimer = std::make_unique<Timer>();
 
+        mLodStrategyManager = std::make_unique<LodStrategyManager>();
+
         mFileSystemArchiveFactory = std::make_unique<FileSystemArchiveFactory>();
         mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
         mZipArchiveFactory = std::make_unique<ZipArchiveFactory>();
@@ -137,6 +140,7 @@ void Root::releaseAll() {
     mZipArchiveFactory.reset();
     mFileSystemArchiveFactory.reset();
     mMeshManager.reset();
+    mLodStrategyManager.reset();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
 

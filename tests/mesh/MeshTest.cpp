@@ -335,16 +335,16 @@ TEST_F(MeshTest, LodIndexFollowsTheStrategyOrder) {
     m->_setLodUsage(1, u);
     u.userValue = 200;
     m->_setLodUsage(2, u);
-    m->setLodStrategyName("Distance"); // values become squared distances
+    m->setLodStrategy(LodStrategyManager::getSingleton().getStrategy("Distance")); // values become squared distances
     EXPECT_EQ(m->getLodIndex(150 * 150), 1);
     EXPECT_EQ(m->getLodIndex(50 * 50), 0);
     EXPECT_EQ(m->getLodIndex(1e9f), 2);
-    m->setLodStrategyName("PixelCount"); // descending: fewer pixels, coarser level
+    m->setLodStrategy(LodStrategyManager::getSingleton().getStrategy("PixelCount")); // descending: fewer pixels, coarser level
     u.userValue = 1000;
     m->_setLodUsage(1, u);
     u.userValue = 10;
     m->_setLodUsage(2, u);
-    m->setLodStrategyName("PixelCount");
+    m->setLodStrategy(LodStrategyManager::getSingleton().getStrategy("PixelCount"));
     EXPECT_EQ(m->getLodIndex(5000), 0);
     EXPECT_EQ(m->getLodIndex(500), 1);
     EXPECT_EQ(m->getLodIndex(1), 2);
