@@ -8,6 +8,7 @@
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLodStrategy.h"
 #include "ZorvMesh.h"
 #include "ZorvStringConverter.h"
 #include "ZorvSubMesh.h"
@@ -223,7 +224,7 @@ String json(const String& path, const MeshFileHeader& header, const Mesh* mesh, 
         j.end();
     }
     j.end();
-    j.beginObject("lod").value("strategy", mesh->getLodStrategyName());
+    j.beginObject("lod").value("strategy", mesh->getLodStrategy()->getName());
     j.value("levels", static_cast<size_t>(mesh->getNumLodLevels())).value("manual", mesh->isLodManual());
     j.beginArray("usages");
     for (unsigned short l = 1; l < mesh->getNumLodLevels(); ++l) {
@@ -280,7 +281,7 @@ String plainText(const String& path, const MeshFileHeader& header, const Mesh* m
         for (const auto& a : sm->getTextureAliases()) out << "     texture alias " << a.first << " = " << a.second << "\n";
         if (!sm->extremityPoints.empty()) out << "     extremity points: " << sm->extremityPoints.size() << "\n";
     }
-    out << "levels of detail: " << mesh->getNumLodLevels() << " (strategy " << mesh->getLodStrategyName()
+    out << "levels of detail: " << mesh->getNumLodLevels() << " (strategy " << mesh->getLodStrategy()->getName()
         << (mesh->getNumLodLevels() > 1 ? (mesh->isLodManual() ? ", manual" : ", generated") : "") << ")\n";
     for (unsigned short l = 1; l < mesh->getNumLodLevels(); ++l) {
         const MeshLodUsage& u = mesh->getLodLevel(l);
