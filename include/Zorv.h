@@ -5,12 +5,12 @@
 #ifndef ZORV_H
 #define ZORV_H
 
-#include "ZorvPrerequisites.h"
-
 #include "ZorvAny.h"
 #include "ZorvAssert.h"
 #include "ZorvConfigFile.h"
 #include "ZorvConfigOptionMap.h"
+#include "ZorvController.h"
+#include "ZorvControllerManager.h"
 #include "ZorvDefaultWorkQueue.h"
 #include "ZorvDynLib.h"
 #include "ZorvDynLibManager.h"
@@ -21,9 +21,14 @@
 #include "ZorvIteratorWrappers.h"
 #include "ZorvLog.h"
 #include "ZorvLogManager.h"
+#include "ZorvMaterial.h"
+#include "ZorvMaterialManager.h"
 #include "ZorvMovableObject.h"
+#include "ZorvPass.h"
 #include "ZorvPlatformInformation.h"
 #include "ZorvPlugin.h"
+#include "ZorvPredefinedControllers.h"
+#include "ZorvPrerequisites.h"
 #include "ZorvRenderQueueInvocation.h"
 #include "ZorvRenderSystem.h"
 #include "ZorvRenderTarget.h"
@@ -36,8 +41,10 @@
 #include "ZorvStringConverter.h"
 #include "ZorvStringInterface.h"
 #include "ZorvStringUtil.h"
+#include "ZorvTechnique.h"
 #include "ZorvTexture.h"
 #include "ZorvTextureManager.h"
+#include "ZorvTextureUnitState.h"
 #include "ZorvTimer.h"
 #include "ZorvWorkQueue.h"
 

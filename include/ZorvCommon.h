@@ -88,6 +88,15 @@ struct UVWAddressingMode {
     TextureAddressingMode w = TAM_WRAP;
 };
 
+/// Shorthands for common pairs of scene blend factors.
+enum SceneBlendType {
+    SBT_TRANSPARENT_ALPHA = 0, ///< source alpha, one minus source alpha
+    SBT_TRANSPARENT_COLOUR = 1, ///< source colour, one minus source colour
+    SBT_ADD = 2,                ///< one, one
+    SBT_MODULATE = 3,           ///< destination colour, zero
+    SBT_REPLACE = 4             ///< one, zero
+};
+
 enum SceneBlendFactor {
     SBF_ONE = 0,
     SBF_ZERO = 1,
@@ -108,6 +117,9 @@ enum SceneBlendOperation {
     SBO_MIN = 3,
     SBO_MAX = 4
 };
+
+/// The simple ways of blending a texture layer with the layers below it.
+enum LayerBlendOperation { LBO_REPLACE = 0, LBO_ADD = 1, LBO_MODULATE = 2, LBO_ALPHA_BLEND = 3 };
 
 /// Whether a layer blend record is for colour or alpha.
 enum LayerBlendType { LBT_COLOUR = 0, LBT_ALPHA = 1 };

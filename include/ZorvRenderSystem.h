@@ -29,6 +29,7 @@ class HardwareOcclusionQuery;
 class Light;
 class MultiRenderTarget;
 class Texture;
+class TextureUnitState;
 template <typename T> class HashedVector;
 typedef HashedVector<Light*> LightList;
 typedef SharedPtr<Texture> TexturePtr;
@@ -157,6 +158,12 @@ public:
     virtual void _setProjectionMatrix(const Matrix4& m);
 
     // ---- texture units ---------------------------------------------------------------
+    /**
+     * @brief Sets up one unit from a texture layer: texture, coordinate set, filtering,
+     * anisotropy, mipmap bias, blending, addressing (and border colour when a mode is border),
+     * coordinate generation from the layer's environment map or projective effect, texture matrix.
+     */
+    virtual void _setTextureUnitSettings(size_t texUnit, TextureUnitState& tl);
     /// Disables one unit: `_setTexture(unit, false, no texture)`.
     virtual void _disableTextureUnit(size_t texUnit);
     /**

@@ -20,7 +20,6 @@ namespace Zorv {
 class ColourValue;
 class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
-class LodStrategyManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
 
@@ -275,14 +274,15 @@ private:
     std::unique_ptr<WorkQueue> mWorkQueue;
     std::unique_ptr<SceneManagerEnumerator> mSceneManagerEnum;
     std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
+    std::unique_ptr<MaterialManager> mMaterialManager;
     std::unique_ptr<MeshManager> mMeshManager;
     std::unique_ptr<Timer> mTimer;
-    std::unique_ptr<LodStrategyManager> mLodStrategyManager;
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<ArchiveFactory> mZipArchiveFactory;
     bool mImageCodecsStarted = false;
     std::unique_ptr<ScriptCompilerManager> mCompilerManager;
     std::unique_ptr<MovableObjectFactory> mLightFactory;
+    std::unique_ptr<ControllerManager> mControllerManager; // made by initialise
 
     PluginLibList mPluginLibs;
     PluginInstanceList mPlugins;

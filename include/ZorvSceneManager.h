@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "ZorvCommon.h"
 #include "ZorvHashedVector.h"
 #include "ZorvIteratorWrappers.h"
 #include "ZorvShadowCaster.h"
@@ -222,6 +223,38 @@ protected:
     uint32 mVisibilityMask = 0xFFFFFFFF;
 
 public:
+
+    // ---- passes -----------------------------------------------------------------------
+
+    /// The scene's fog: `_setPass` uses it for passes that do not override fog.
+    void setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White, Real expDensity = 0.001f,
+                Real linearStart = 0.0f, Real linearEnd = 1.0f);
+    FogMode getFogMode() const { return mFogMode; }
+    const ColourValue& getFogColour() const { return mFogColour; }
+    Real getFogStart() const { return mFogStart; }
+    Real getFogEnd() const { return mFogEnd; }
+    Real getFogDensity() const { return mFogDensity; }
+    /// While suppressed, `_setPass` changes no render state unless forced.
+    virtual void _suppressRenderStateChanges(bool suppress) { mSuppressRenderStateChanges = suppress; }
+    virtual bool _areRenderStateChangesSuppressed() const { return mSuppressRenderStateChanges; }
+    /**
+     * @brief Hands a pass's render state to the render system: lighting and surface, fog,
+     * blending, points, every texture layer (then the unused units off), depth, alpha rejection,
+     * colour writes, culling, shading and polygon mode.
+     *
+     * Returns the pass used. GPU programs and shadow texture units are not bound here yet.
+     */
+    virtual const Pass* _setPass(const Pass* pass, bool evenIfSuppressed = false, bool shadowDerivation = true);
+
+protected:
+    FogMode mFogMode = FOG_NONE;
+    ColourValue mFogColour = ColourValue::White;
+    Real mFogStart = 0;
+    Real mFogEnd = 0;
+    Real mFogDensity = 0;
+    bool mSuppressRenderStateChanges = false;
+    /// The culling mode of the last pass set, before any flip for negative scale.
+    CullingMode mPassCullingMode = CULL_CLOCKWISE;
 
 protected:
     String mName;

@@ -85,12 +85,6 @@ public:
     bool isBuildEdgesEnabled() const { return mBuildEdgesEnabled; }
     VertexAnimationType getVertexAnimationType() const { return mVertexAnimationType; }
 
-    /**
-     * @brief Chooses up to `count` representative vertex positions into `extremityPoints`:
-     * the vertex farthest from the centre, then each time the vertex farthest from those chosen.
-     */
-    void generateExtremes(size_t count);
-
     /// Deletes the LOD face lists.
     void removeLodLevels();
 
@@ -102,7 +96,7 @@ protected:
     VertexBoneAssignmentList mBoneAssignments;
     bool mBoneAssignmentsOutOfDate = false;
     AliasTextureNamePairList mTextureAliases;
-    mutable VertexAnimationType mVertexAnimationType = VERTEX_ANIM_NONE;
+    VertexAnimationType mVertexAnimationType = VERTEX_ANIM_NONE;
     bool mBuildEdgesEnabled = true;
 };
 

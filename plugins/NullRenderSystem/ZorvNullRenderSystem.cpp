@@ -274,6 +274,15 @@ void NullRenderSystem::_setPointParameters(Real size, bool attenuationEnabled, R
 void NullRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) {
     record("_setTexture", unit, enabled, texPtr.isNull() ? "none" : "texture");
 }
+// Recorded before the unit's own calls, so a journal shows which layer they came from.
+void NullRenderSystem::_setTextureUnitSettings(size_t texUnit, TextureUnitState& tl) {
+    record("_setTextureUnitSettings", texUnit);
+    RenderSystem::_setTextureUnitSettings(texUnit, tl);
+}
+void NullRenderSystem::_disableTextureUnitsFrom(size_t texUnit) {
+    record("_disableTextureUnitsFrom", texUnit);
+    RenderSystem::_disableTextureUnitsFrom(texUnit);
+}
 void NullRenderSystem::_setTextureCoordSet(size_t unit, size_t index) { record("_setTextureCoordSet", unit, index); }
 void NullRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum) {
     record("_setTextureCoordCalculation", unit, m, frustum ? "frustum" : "none");

@@ -51,6 +51,8 @@ public:
     void _setPointSpritesEnabled(bool enabled) override;
     void _setPointParameters(Real size, bool attenuationEnabled, Real constant, Real linear, Real quadratic,
                              Real minSize, Real maxSize) override;
+    void _setTextureUnitSettings(size_t texUnit, TextureUnitState& tl) override;
+    void _disableTextureUnitsFrom(size_t texUnit) override;
     void _setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) override;
     using RenderSystem::_setTexture;
     void _setTextureCoordSet(size_t unit, size_t index) override;

@@ -6,6 +6,7 @@
 
 #include "ZorvArchiveManager.h"
 #include "ZorvConfigFile.h"
+#include "ZorvControllerManager.h"
 #include "ZorvDDSCodec.h"
 #include "ZorvDataStream.h"
 #include "ZorvDefaultWorkQueue.h"
@@ -17,7 +18,8 @@
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvLight.h"
 #include "ZorvLogManager.h"
-#include "ZorvLodStrategyManager.h"
+#include "ZorvMaterialManager.h"
+#include "ZorvPass.h"
 #include "ZorvMeshManager.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlatformInformation.h"
@@ -86,10 +88,9 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
 
         mSceneManagerEnum = std::make_unique<SceneManagerEnumerator>();
         mRenderSystemCapabilitiesManager = std::make_unique<RenderSystemCapabilitiesManager>();
+        mMaterialManager = std::make_unique<MaterialManager>();
         mMeshManager = std::make_unique<MeshManager>();
         mTimer = std::make_unique<Timer>();
-
-        mLodStrategyManager = std::make_unique<LodStrategyManager>();
 
         mFileSystemArchiveFactory = std::make_unique<FileSystemArchiveFactory>();
         mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
@@ -140,9 +141,13 @@ void Root::releaseAll() {
     mZipArchiveFactory.reset();
     mFileSystemArchiveFactory.reset();
     mMeshManager.reset();
-    mLodStrategyManager.reset();
+    mControllerManager.reset();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
+
+    mMaterialManager.reset();
+    // Passes waiting in the graveyard outlive their materials until now.
+    Pass::processPendingPassUpdates();
 
     mResourceGroupManager.reset();
     mLightFactory.reset();
@@ -252,6 +257,7 @@ void Root::requireRenderSystem(const char* description, const char* source) cons
 
 RenderWindow* Root::initialise(bool autoCreateWindow, const String& windowTitle, const String& customCapabilitiesConfig) {
     requireRenderSystem("Cannot initialise - no render system has been selected.", "Root::initialise");
+    if (!ControllerManager::getSingletonPtr()) mControllerManager = std::make_unique<ControllerManager>();
     if (!customCapabilitiesConfig.empty()) {
         ConfigFile cfg;
         cfg.load(customCapabilitiesConfig, "\t:=", false);
@@ -290,6 +296,7 @@ RenderWindow* Root::initialise(bool autoCreateWindow, const String& windowTitle,
 void Root::oneTimePostWindowInit() {
     if (mFirstTimePostWindowInit) return;
     mWorkQueue->startup(true);
+    mMaterialManager->initialise();
     // The prefab meshes live in the render system's buffers; a render system without a buffer
     // manager can draw no meshes, so there is nothing to prepare for it.
     if (HardwareBufferManager::getSingletonPtr())

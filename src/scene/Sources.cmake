@@ -13,6 +13,7 @@ list(APPEND ZORV_CORE_SOURCES
     scene/ZorvSceneManagerEnumerator.cpp
     scene/ZorvSceneManagerLights.cpp
     scene/ZorvSceneManagerNodes.cpp
+    scene/ZorvSceneManagerPass.cpp
     scene/ZorvSceneNode.cpp
     scene/ZorvShadowCaster.cpp
     scene/ZorvUserObjectBindings.cpp

@@ -1,6 +1,7 @@
 #include "ZorvSceneManager.h"
 
 #include "ZorvCamera.h"
+#include "ZorvControllerManager.h"
 #include "ZorvException.h"
 #include "ZorvRenderQueue.h"
 #include "ZorvRenderSystem.h"
@@ -204,6 +205,8 @@ void SceneManager::_renderScene(Camera* camera, Viewport* vp, bool /*includeOver
 
     mCameraInProgress = camera;
     mCurrentViewport = vp;
+    // At most once per frame, however many viewports render this frame.
+    if (ControllerManager* cm = ControllerManager::getSingletonPtr()) cm->updateAllControllers();
 
     _updateSceneGraph(camera);
 
