@@ -326,6 +326,13 @@ TEST_F(TextureTest, ARenderTargetTextureIsClearedByItsViewportsFrame) {
     rtt->copyContentsToMemory(box);
     EXPECT_EQ(box.getColourAt(5, 2, 0), ColourValue::Red);
     EXPECT_THROW(rtt->copyContentsToMemory(box, RenderTarget::FRAME_BUFFER_BACK), InvalidParametersException);
+    rtt->writeContentsToFile(dir.file("target.dds"));
+    std::string fileBytes = ZorvTest::readFile(dir.file("target.dds"));
+    DataStreamPtr file(new MemoryDataStream(&fileBytes[0], fileBytes.size()));
+    Image written;
+    written.load(file, "dds");
+    EXPECT_EQ(written.getWidth(), 8u);
+    EXPECT_EQ(written.getColourAt(6, 1, 0), ColourValue::Red);
 
     // Removing the texture takes its render target with it.
     tm->remove(tex->getHandle());
