@@ -23,6 +23,8 @@
 
 #include "Zorv.h"
 #include "ZorvHardwareBufferManager.h"
+#include "ZorvImage.h"
+#include "ZorvTextureManager.h"
 #include "ZorvPixelBox.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvVertexIndexData.h"
@@ -328,5 +330,43 @@ void BM_EngineOverRaw(benchmark::State& state) {
     state.counters["ratio"] = raw > 0 ? engine / raw : 0;
 }
 BENCHMARK(BM_EngineOverRaw)->Apply(passArgs);
+
+// loadImage of a 2048 x 2048 A8R8G8B8 image (no mipmaps) through the GL texture manager against
+// a raw glTexImage2D of the same bytes, each ending with glFinish and deleting its texture; both
+// timed in every iteration, as above. "ratio" is the engine's time over the raw one.
+void BM_GLLoadImageOverRaw(benchmark::State& state) {
+    scene(); // the render system and its texture manager
+    constexpr Zorv::uint32 kSide = 2048;
+    std::vector<Zorv::uint32> pixels(size_t(kSide) * kSide);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | Zorv::uint32(i * 2654435761u >> 8);
+    Zorv::Image img;
+    img.loadDynamicImage(reinterpret_cast<Zorv::uchar*>(pixels.data()), kSide, kSide, Zorv::PF_A8R8G8B8);
+    Zorv::TextureManager& tm = *Zorv::TextureManager::getSingletonPtr();
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    double engine = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        Zorv::TexturePtr tex = tm.loadImage("bench_texture", "General", img, Zorv::TEX_TYPE_2D, 0);
+        glFinish();
+        auto t1 = std::chrono::steady_clock::now();
+        tex.reset();
+        tm.remove("bench_texture");
+        auto t2 = std::chrono::steady_clock::now();
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+        glFinish();
+        auto t3 = std::chrono::steady_clock::now();
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        glDeleteTextures(1, &id);
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t3 - t2).count();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(pixels.size() * 4) * 2);
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+}
+BENCHMARK(BM_GLLoadImageOverRaw)->Unit(benchmark::kMillisecond);
 
 } // namespace

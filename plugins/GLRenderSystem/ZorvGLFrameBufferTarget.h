@@ -13,6 +13,8 @@ public:
     /// Makes the target the one drawn into (its surface current, its framebuffer bound through
     /// the context's state tracker). Cheap when it already is.
     virtual void bindForRendering() = 0;
+    /// The render system moves on to another target (anti-aliased render textures resolve).
+    virtual void unbindAfterRendering() {}
 };
 
 } // namespace Zorv

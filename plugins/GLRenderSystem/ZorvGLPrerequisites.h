@@ -16,6 +16,10 @@ class GLRenderWindow;
 class GLHardwareBufferManagerBase;
 class GLHardwareVertexBuffer;
 class GLHardwareIndexBuffer;
+class GLTextureBuffer;
+class GLTexture;
+class GLTextureManager;
+class GLFBORenderTexture;
 
 } // namespace Zorv
 

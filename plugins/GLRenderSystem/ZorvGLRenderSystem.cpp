@@ -9,6 +9,8 @@
 #include "ZorvGLHardwareBufferManager.h"
 #include "ZorvGLHardwareOcclusionQuery.h"
 #include "ZorvGLHeadlessWindow.h"
+#include "ZorvGLRenderTexture.h"
+#include "ZorvGLTextureManager.h"
 #include "ZorvGLX11Window.h"
 #include "ZorvLogManager.h"
 #include "ZorvStringConverter.h"
@@ -161,6 +163,8 @@ RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& w
         mHardwareBufferManager = new GLHardwareBufferManager();
         mGLBufferManagerBase = mHardwareBufferManager->_getImpl();
         initialiseState();
+        // Another render system's manager may still be there (it is made by whoever starts first).
+        if (!TextureManager::getSingletonPtr()) mTextureManager = new GLTextureManager(*this);
     }
 
     if (!autoCreateWindow) return nullptr;
@@ -216,10 +220,26 @@ bool GLRenderSystem::_createRenderWindows(const RenderWindowDescriptionList& des
 }
 
 MultiRenderTarget* GLRenderSystem::createMultiRenderTarget(const String& name) {
-    ZORV_EXCEPT(Exception::ERR_RENDERING_API,
-                "GLRenderSystem::createMultiRenderTarget: cannot create '" + name +
-                    "', render textures are not supported by this render system yet",
-                "GLRenderSystem::createMultiRenderTarget");
+    const char* source = "GLRenderSystem::createMultiRenderTarget";
+    if (!mContext)
+        ZORV_EXCEPT(Exception::ERR_INVALID_STATE, String(source) + ": the render system is not initialised", source);
+    if (getRenderTarget(name))
+        ZORV_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                    String(source) + ": a render target named '" + name + "' already exists", source);
+    GLFBOMultiRenderTarget* mrt = new GLFBOMultiRenderTarget(*this, name);
+    attachRenderTarget(*mrt);
+    return mrt;
+}
+
+GLFBORenderTexture* GLRenderSystem::_createTextureRenderTarget(const String& name, GLTextureBuffer* buffer,
+                                                               size_t zoffset, uint fsaa) {
+    const char* source = "GLRenderSystem::_createTextureRenderTarget";
+    if (getRenderTarget(name))
+        ZORV_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
+                    String(source) + ": a render target named '" + name + "' already exists", source);
+    GLFBORenderTexture* rtt = new GLFBORenderTexture(*this, name, buffer, zoffset, fsaa);
+    attachRenderTarget(*rtt);
+    return rtt;
 }
 
 HardwareOcclusionQuery* GLRenderSystem::createHardwareOcclusionQuery() {
@@ -255,6 +275,9 @@ void GLRenderSystem::deleteContextObjects() {
 }
 
 void GLRenderSystem::shutdown() {
+    // Textures first: their render targets go with them, before the base deletes the rest.
+    delete mTextureManager;
+    mTextureManager = nullptr;
     // Targets and queries own GL objects: they go while the context is still alive.
     RenderSystem::shutdown();
     deleteContextObjects();

@@ -44,7 +44,7 @@ public:
                                       const NameValuePairList* miscParams = nullptr) override;
     bool _createRenderWindows(const RenderWindowDescriptionList& renderWindowDescriptions,
                               RenderWindowList& createdWindows) override;
-    /// Render textures are not available yet: throws RenderingAPIException.
+    /// A target drawing into the render textures bound to it (one framebuffer object).
     MultiRenderTarget* createMultiRenderTarget(const String& name) override;
     HardwareOcclusionQuery* createHardwareOcclusionQuery() override;
     String getErrorDescription(long errorNumber) const override;
@@ -77,8 +77,13 @@ public:
                  Real linearStart = 0.0f, Real linearEnd = 1.0f) override;
 
     // ---- texture units (ZorvGLRenderSystemState.cpp) ------------------------------------
-    /// Textures do not exist yet: a unit is only ever disabled.
+    /**
+     * Binds a GL texture to the unit and switches the unit's fixed-function texturing to its
+     * type; disabled, without a texture or with one that has no GL object, the unit's
+     * texturing is off.
+     */
     void _setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) override;
+    using RenderSystem::_setTexture;
     void _setTextureCoordSet(size_t unit, size_t index) override;
     void _setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum* frustum = nullptr) override;
     void _setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) override;
@@ -137,6 +142,9 @@ public:
     GLStateTracker& _getStateTracker() const;
     /// Whether sampler objects hold the sampler state of the units (GL 3.3 or the extension).
     bool _hasSamplerObjects() const { return mSamplerObjects; }
+    /// Makes and attaches the render texture of one slice of a render-target texture.
+    GLFBORenderTexture* _createTextureRenderTarget(const String& name, GLTextureBuffer* buffer, size_t zoffset,
+                                                   uint fsaa);
 
 protected:
     void setClipPlanesImpl(const PlaneList& clipPlanes) override;
@@ -178,6 +186,7 @@ private:
     HardwareBufferManager* mHardwareBufferManager = nullptr;
     /// The implementation behind it: buffers it made are GL buffers.
     HardwareBufferManagerBase* mGLBufferManagerBase = nullptr;
+    GLTextureManager* mTextureManager = nullptr;
 
     Matrix4 mWorldMatrix = Matrix4::IDENTITY;
     Matrix4 mViewMatrix = Matrix4::IDENTITY;

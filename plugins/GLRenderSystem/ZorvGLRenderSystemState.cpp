@@ -8,6 +8,7 @@
 #include "ZorvGLMappings.h"
 #include "ZorvGLFrameBufferTarget.h"
 #include "ZorvGLStateTracker.h"
+#include "ZorvGLTexture.h"
 #include "ZorvRenderTarget.h"
 
 namespace Zorv {
@@ -51,7 +52,14 @@ void GLRenderSystem::initialiseState() {
 bool GLRenderSystem::isFlipping() const { return mActiveRenderTarget && mActiveRenderTarget->requiresTextureFlipping(); }
 
 void GLRenderSystem::bindTarget(RenderTarget* target) {
+    if (mActiveRenderTarget && mActiveRenderTarget != target) {
+        if (GLFrameBufferTarget* previous = dynamic_cast<GLFrameBufferTarget*>(mActiveRenderTarget))
+            previous->unbindAfterRendering();
+    }
+    const bool wasFlipping = isFlipping();
     mActiveRenderTarget = target;
+    // Upside-down targets take the projection upside down: load it again when that changes.
+    if (wasFlipping != isFlipping()) _setProjectionMatrix(mProjectionMatrix);
     // Cheap when it is bound already; the tracker skips what GL has.
     if (GLFrameBufferTarget* glTarget = dynamic_cast<GLFrameBufferTarget*>(target)) glTarget->bindForRendering();
     // Front faces swap with the vertical flip of upside-down targets.
@@ -69,11 +77,21 @@ GLuint GLRenderSystem::samplerFor(size_t unit) {
 // ---- texture units ------------------------------------------------------------------------
 
 void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& texPtr) {
-    if (unit >= mFixedFunctionUnits) return;
-    // No texture objects exist yet, so an enabled unit has nothing to bind either.
-    (void)enabled;
-    (void)texPtr;
-    state().setTextureTargetEnabled(unit, GL_NONE);
+    if (unit >= kMaxUnits) return;
+    GLStateTracker& state = this->state();
+    const GLTexture* tex = texPtr ? dynamic_cast<const GLTexture*>(texPtr.get()) : nullptr;
+    if (!enabled || !tex || !tex->getGLID()) {
+        if (unit < mFixedFunctionUnits) state.setTextureTargetEnabled(unit, GL_NONE);
+        mUnitTargets[unit] = GL_NONE;
+        return;
+    }
+    const GLenum target = tex->getGLTarget();
+    state.bindTexture(unit, target, tex->getGLID());
+    mUnitTargets[unit] = target;
+    if (unit < mFixedFunctionUnits) state.setTextureTargetEnabled(unit, target);
+    // The unit's sampler settings hold for whatever it samples: with sampler objects they are
+    // in the unit's (made with the defaults on first use), else they go into this texture.
+    if (!mSamplerObjects || !mSamplers[unit]) applySampler(unit);
 }
 
 void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index) {

@@ -155,6 +155,8 @@ public:
         mActiveUnit = unit;
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
     }
+    /// The active unit (0 when not known yet: binding on it makes it active).
+    size_t getActiveTexture() const { return mActiveUnit < kMaxUnits ? mActiveUnit : 0; }
     void clientActiveTexture(size_t unit) {
         if (mClientActiveUnit == unit) return;
         mClientActiveUnit = unit;

@@ -86,7 +86,6 @@ TEST_F(GLRenderSystemTest, DeviceFormsAndOffsetsAreGLs) {
     EXPECT_TRUE(rs->areFixedFunctionLightsInViewSpace());
     EXPECT_EQ(rs->getErrorDescription(0x0500), "invalid enumerant"); // GL_INVALID_ENUM
     EXPECT_EQ(rs->getErrorDescription(0x0505), "out of memory");     // GL_OUT_OF_MEMORY
-    EXPECT_THROW(rs->createMultiRenderTarget("mrt"), RenderingAPIException);
 }
 
 TEST_F(GLRenderSystemTest, CopyContentsReadsTopDownIntoAnyFormatAndSubBox) {

@@ -1,0 +1,437 @@
+// Textures on the GL render system: each check draws textured geometry (or reads a texture
+// back) and compares pixels with colours worked out by hand from the texels, the filter and
+// addressing rules, and the DXT1 block rules.
+#include "GLTestEnvironment.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "ZorvGLContext.h"
+#include "ZorvHardwarePixelBuffer.h"
+#include "ZorvImage.h"
+#include "ZorvRenderTexture.h"
+#include "ZorvResourceGroupManager.h"
+#include "ZorvTexture.h"
+#include "ZorvTextureManager.h"
+
+using namespace Zorv;
+using namespace ZorvGLTest;
+
+namespace {
+
+const ColourValue kRed(1, 0, 0, 1);
+const ColourValue kGreen(0, 1, 0, 1);
+const ColourValue kBlue(0, 0, 1, 1);
+const ColourValue kGrey(0.25f, 0.25f, 0.25f, 1);
+
+/// A quad from (x0, y0) to (x1, y1) in device coordinates, with texture coordinates (u0, v0) at
+/// its top left and (u1, v1) at its bottom right; `uvw` gives every vertex the same three
+/// coordinates instead (cube map lookups); `secondSet` adds set 1 with u mirrored.
+class TexturedQuad {
+public:
+    TexturedQuad(float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1,
+                 bool secondSet = false) {
+        mData.vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+        mData.vertexDeclaration->addElement(0, 12, VET_FLOAT2, SEM_TEXTURE_COORDINATES, 0);
+        if (secondSet) mData.vertexDeclaration->addElement(0, 20, VET_FLOAT2, SEM_TEXTURE_COORDINATES, 1);
+        const float stride = secondSet ? 7 : 5;
+        // Top left, top right, bottom right; top left, bottom right, bottom left (anticlockwise).
+        const float corners[6][4] = {{x0, y1, u0, v0}, {x0, y0, u0, v1}, {x1, y0, u1, v1},
+                                     {x0, y1, u0, v0}, {x1, y0, u1, v1}, {x1, y1, u1, v0}};
+        std::vector<float> v;
+        for (const auto& c : corners) {
+            v.insert(v.end(), {c[0], c[1], 0.0f, c[2], c[3]});
+            if (secondSet) v.insert(v.end(), {u0 + u1 - c[2], c[3]});
+        }
+        upload(v, size_t(stride) * 4);
+    }
+    /// Every vertex with the same direction (x, y, z) as coordinates.
+    TexturedQuad(float dx, float dy, float dz) {
+        mData.vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+        mData.vertexDeclaration->addElement(0, 12, VET_FLOAT3, SEM_TEXTURE_COORDINATES, 0);
+        const float corners[6][2] = {{-1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        std::vector<float> v;
+        for (const auto& c : corners) v.insert(v.end(), {c[0], c[1], 0.0f, dx, dy, dz});
+        upload(v, 24);
+    }
+    void draw() {
+        RenderOperation op;
+        op.vertexData = &mData;
+        op.operationType = RenderOperation::OP_TRIANGLE_LIST;
+        op.useIndexes = false;
+        gl().rs->_render(op);
+    }
+
+private:
+    void upload(const std::vector<float>& v, size_t stride) {
+        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
+            stride, 6, HardwareBuffer::USAGE_STATIC_WRITE_ONLY);
+        vb->writeData(0, v.size() * 4, v.data());
+        mData.vertexBufferBinding->setBinding(0, vb);
+        mData.vertexCount = 6;
+    }
+    VertexData mData;
+};
+
+uint32 argb(int r, int g, int b, int a = 255) { return uint32(a) << 24 | uint32(r) << 16 | uint32(g) << 8 | uint32(b); }
+
+ColourValue colourOf(uint32 word) {
+    return ColourValue(float((word >> 16) & 255) / 255, float((word >> 8) & 255) / 255, float(word & 255) / 255,
+                       float(word >> 24) / 255);
+}
+
+class GLTextureTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        rs = gl().rs;
+        tm = TextureManager::getSingletonPtr();
+        ASSERT_NE(tm, nullptr);
+        pointSampling(0);
+        rs->_setTextureAddressingMode(0, UVWAddressingMode{TAM_CLAMP, TAM_CLAMP, TAM_CLAMP});
+        rs->_setTextureMatrix(0, Matrix4::IDENTITY);
+        rs->_setTextureCoordSet(0, 0);
+        rs->_setTextureMipmapBias(0, 0);
+        clear(kGrey);
+    }
+    void TearDown() override {
+        rs->_disableTextureUnitsFrom(0);
+        for (const String& name : mTextures) tm->remove(name);
+        GLTest::TearDown();
+    }
+    void pointSampling(size_t unit, FilterOptions mip = FO_NONE) {
+        rs->_setTextureUnitFiltering(unit, FO_POINT, FO_POINT, mip);
+    }
+    /// A texture made from an image, remembered for removal.
+    TexturePtr fromImage(const String& name, const Image& img, TextureType type = TEX_TYPE_2D, int mips = 0) {
+        mTextures.push_back(name);
+        return tm->loadImage(name, "General", img, type, mips);
+    }
+    TexturePtr manual(const String& name, TextureType type, uint w, uint h, uint d, int mips, PixelFormat f,
+                      int usage = TU_DEFAULT, uint fsaa = 0) {
+        mTextures.push_back(name);
+        return tm->createManual(name, "General", type, w, h, d, mips, f, usage, nullptr, false, fsaa);
+    }
+
+    RenderSystem* rs = nullptr;
+    TextureManager* tm = nullptr;
+    std::vector<String> mTextures;
+};
+
+TEST_F(GLTextureTest, TexturedQuadShowsEachTexelAtItsPlaceFromAFileLoadedByName) {
+    // A 4 x 4 image of distinct colours, saved as PNG and loaded by name through a resource group.
+    std::vector<uint32> texels(16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) texels[size_t(y * 4 + x)] = argb(x * 80, y * 80, 200 - 40 * x);
+    Image img;
+    img.loadDynamicImage(reinterpret_cast<uchar*>(texels.data()), 4, 4, PF_A8R8G8B8);
+    const String folder = String(ZORV_TEST_BINARY_DIR) + "/gl_textures_" + std::to_string(getpid());
+    std::system(("mkdir -p " + folder).c_str());
+    img.save(folder + "/zorv_texels.png");
+    ResourceGroupManager::getSingleton().addResourceLocation(folder, "FileSystem", "GLTextureFiles");
+    TexturePtr tex = tm->load("zorv_texels.png", "GLTextureFiles", TEX_TYPE_2D, 0);
+    ASSERT_TRUE(tex->isLoaded());
+    EXPECT_EQ(tex->getWidth(), 4u);
+    EXPECT_EQ(tex->getHeight(), 4u);
+
+    rs->_setTexture(0, true, tex);
+    TexturedQuad q(-1, -1, 1, 1);
+    q.draw();
+    // Each texel covers 16 x 16 pixels; texel row 0 (the image's first) is at the top.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_TRUE(colourNear(readPixel(unsigned(x * 16 + 8), unsigned(y * 16 + 8)),
+                                   colourOf(texels[size_t(y * 4 + x)])))
+                << "texel " << x << ", " << y;
+
+    // The texture matrix moves the lookup: a quarter to the right shows the next column.
+    Matrix4 shift = Matrix4::IDENTITY;
+    shift.setTrans(Vector3(0.25f, 0, 0));
+    rs->_setTextureMatrix(0, shift);
+    q.draw();
+    EXPECT_TRUE(colourNear(readPixel(8, 8), colourOf(texels[1])));
+    rs->_setTextureMatrix(0, Matrix4::IDENTITY);
+
+    // Unit 0 reading coordinate set 1 (u mirrored) shows the columns the other way round.
+    TexturedQuad mirrored(-1, -1, 1, 1, 0, 0, 1, 1, true);
+    rs->_setTextureCoordSet(0, 1);
+    mirrored.draw();
+    EXPECT_TRUE(colourNear(readPixel(8, 8), colourOf(texels[3])));
+    EXPECT_TRUE(colourNear(readPixel(56, 8), colourOf(texels[0])));
+    rs->_setTextureCoordSet(0, 0);
+
+    // A disabled unit draws the geometry untextured (white, no colours in it).
+    rs->_setTexture(0, false, tex);
+    q.draw();
+    EXPECT_TRUE(colourNear(readPixel(8, 8), ColourValue::White));
+
+    tex.reset();
+    tm->remove("zorv_texels.png");
+    ResourceGroupManager::getSingleton().destroyResourceGroup("GLTextureFiles");
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST_F(GLTextureTest, CubeMapLookupPicksTheFaceOfTheDirection) {
+    // Six solid faces, +X, -X, +Y, -Y, +Z, -Z, from one image carrying all six.
+    const uint32 faces[6] = {argb(255, 0, 0), argb(0, 255, 0), argb(0, 0, 255),
+                             argb(255, 255, 0), argb(0, 255, 255), argb(255, 0, 255)};
+    uchar* data = new uchar[6 * 4 * 4 * 4];
+    for (int f = 0; f < 6; ++f)
+        for (int i = 0; i < 16; ++i) std::memcpy(data + (f * 16 + i) * 4, &faces[f], 4);
+    Image img;
+    img.loadDynamicImage(data, 4, 4, 1, PF_A8R8G8B8, true, 6, 0);
+    TexturePtr cube = fromImage("zorv_cube", img, TEX_TYPE_CUBE_MAP);
+    ASSERT_EQ(cube->getNumFaces(), 6u);
+    rs->_setTexture(0, true, cube);
+    const float dirs[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        clear(kGrey);
+        TexturedQuad q(dirs[f][0], dirs[f][1], dirs[f][2]);
+        q.draw();
+        EXPECT_TRUE(colourNear(readPixel(32, 32), colourOf(faces[f]))) << "face " << f;
+    }
+    // A face reads back what was uploaded to it.
+    uint32 back[16] = {};
+    cube->getBuffer(3, 0)->blitToMemory(PixelBox(4, 4, 1, PF_A8R8G8B8, back));
+    EXPECT_EQ(back[5], faces[3]);
+}
+
+TEST_F(GLTextureTest, MinifiedQuadSamplesTheMipLevelOfItsScale) {
+    // 32 x 32 with its own levels, each one solid colour: 32 red, 16 green, 8 blue, 4 white, 2 and 1 black.
+    const uint32 levelColours[6] = {argb(255, 0, 0), argb(0, 255, 0), argb(0, 0, 255),
+                                    argb(255, 255, 255), argb(0, 0, 0), argb(0, 0, 0)};
+    const size_t size = Image::calculateSize(5, 1, 32, 32, 1, PF_A8R8G8B8);
+    uchar* data = new uchar[size];
+    size_t offset = 0;
+    for (int level = 0, e = 32; level < 6; ++level, e /= 2)
+        for (int i = 0; i < e * e; ++i, offset += 4) std::memcpy(data + offset, &levelColours[level], 4);
+    Image img;
+    img.loadDynamicImage(data, 32, 32, 1, PF_A8R8G8B8, true, 1, 5);
+    TexturePtr tex = fromImage("zorv_mips", img, TEX_TYPE_2D, 5);
+    EXPECT_EQ(tex->getNumMipmaps(), 5u);
+    rs->_setTexture(0, true, tex);
+    pointSampling(0, FO_POINT);
+    // 32 texels over 32 pixels: level 0; over 16 pixels: level 1; over 8: level 2.
+    const struct {
+        float half; // half the quad's side in device units (64 pixels = 2 units)
+        float bias;
+        int level;
+    } cases[] = {{0.5f, 0, 0}, {0.25f, 0, 1}, {0.125f, 0, 2}, {0.25f, 1.0f, 2}, {0.5f, 2.0f, 2}};
+    for (const auto& c : cases) {
+        clear(kGrey);
+        rs->_setTextureMipmapBias(0, c.bias);
+        TexturedQuad q(-c.half, -c.half, c.half, c.half);
+        q.draw();
+        EXPECT_TRUE(colourNear(readPixel(32, 32), colourOf(levelColours[c.level])))
+            << "quad of " << c.half * 64 << " pixels, bias " << c.bias;
+    }
+}
+
+TEST_F(GLTextureTest, AddressingModesDecideWhatLiesPastTheEdge) {
+    // Two columns: red then green; the quad runs u from 0 to 2, so the right half is past the edge.
+    const uint32 texels[4] = {argb(255, 0, 0), argb(0, 255, 0), argb(255, 0, 0), argb(0, 255, 0)};
+    Image img;
+    img.loadDynamicImage(reinterpret_cast<uchar*>(const_cast<uint32*>(texels)), 2, 2, PF_A8R8G8B8);
+    TexturePtr tex = fromImage("zorv_edges", img);
+    rs->_setTexture(0, true, tex);
+    TexturedQuad q(-1, -1, 1, 1, 0, 0, 2, 1);
+    // Pixel 40 is at u = 2 x 40.5 / 64 = 1.27: wrapped 0.27 (red), clamped 1 (green), mirrored
+    // 0.73 (green), past the edge for border (its colour).
+    const struct {
+        TextureAddressingMode mode;
+        ColourValue expected;
+    } cases[] = {{TAM_WRAP, kRed}, {TAM_CLAMP, kGreen}, {TAM_MIRROR, kGreen}, {TAM_BORDER, kBlue}};
+    for (const auto& c : cases) {
+        clear(kGrey);
+        rs->_setTextureAddressingMode(0, UVWAddressingMode{c.mode, c.mode, c.mode});
+        rs->_setTextureBorderColour(0, kBlue);
+        q.draw();
+        EXPECT_TRUE(colourNear(readPixel(40, 32), c.expected)) << "mode " << c.mode;
+        // Inside the texture every mode agrees: pixel 8 is at u = 0.27.
+        EXPECT_TRUE(colourNear(readPixel(8, 32), kRed)) << "mode " << c.mode;
+    }
+}
+
+TEST_F(GLTextureTest, DXT1TextureIsDrawnFromItsBlock) {
+    if (!rs->getCapabilities()->hasCapability(RSC_TEXTURE_COMPRESSION_DXT)) GTEST_SKIP() << "no S3TC";
+    // One 4 x 4 block: colour 0 pure red (565: 0xF800), colour 1 pure blue (0x001F); colour 0 is
+    // the greater, so the block has four colours: red, blue, 2/3 red + 1/3 blue, 1/3 red + 2/3
+    // blue. Row y uses index y for every texel (two bits a texel, first texel lowest).
+    uchar* block = new uchar[8]{0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
+    Image img;
+    img.loadDynamicImage(block, 4, 4, 1, PF_DXT1, true);
+    TexturePtr tex = fromImage("zorv_dxt1", img);
+    EXPECT_EQ(tex->getFormat(), PF_DXT1) << "kept compressed";
+    rs->_setTexture(0, true, tex);
+    TexturedQuad q(-1, -1, 1, 1);
+    q.draw();
+    const ColourValue rows[4] = {kRed, kBlue, ColourValue(2 / 3.0f, 0, 1 / 3.0f), ColourValue(1 / 3.0f, 0, 2 / 3.0f)};
+    for (int y = 0; y < 4; ++y) EXPECT_TRUE(colourNear(readPixel(40, unsigned(y * 16 + 8)), rows[y], 4)) << "row " << y;
+}
+
+TEST_F(GLTextureTest, PixelBuffersConvertLockAndReadBackEveryFormatKind) {
+    // A box written through a lock lands there and nowhere else.
+    TexturePtr tex = manual("zorv_locked", TEX_TYPE_2D, 8, 8, 1, 0, PF_A8R8G8B8, TU_STATIC);
+    HardwarePixelBufferSharedPtr buf = tex->getBuffer();
+    std::vector<uint32> fill(64, argb(0, 0, 0));
+    buf->blitFromMemory(PixelBox(8, 8, 1, PF_A8R8G8B8, fill.data()));
+    const PixelBox& locked = buf->lock(Box(2, 3, 5, 6), HardwareBuffer::LOCK_NORMAL);
+    for (uint32 y = 0; y < 3; ++y)
+        for (uint32 x = 0; x < 3; ++x)
+            static_cast<uint32*>(locked.data)[y * locked.rowPitch + x] = argb(10, 20, 30);
+    buf->unlock();
+    std::vector<uint32> back(64);
+    buf->blitToMemory(PixelBox(8, 8, 1, PF_A8R8G8B8, back.data()));
+    for (uint32 y = 0; y < 8; ++y)
+        for (uint32 x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 3 && y < 6;
+            EXPECT_EQ(back[y * 8 + x], inside ? argb(10, 20, 30) : argb(0, 0, 0)) << x << ", " << y;
+        }
+
+    // Conversion on the way in and out, a sub-box upload, and a scaled download.
+    uint8 rgb[4 * 3] = {};
+    for (int i = 0; i < 4; ++i) PixelUtil::packColour(uint8(60 * i), uint8(100), uint8(200), uint8(255), PF_R8G8B8, rgb + i * 3);
+    buf->blitFromMemory(PixelBox(2, 2, 1, PF_R8G8B8, rgb), Box(6, 6, 8, 8));
+    buf->blitToMemory(PixelBox(8, 8, 1, PF_A8R8G8B8, back.data()));
+    EXPECT_EQ(back[6 * 8 + 6], argb(0, 100, 200));
+    EXPECT_EQ(back[7 * 8 + 7], argb(180, 100, 200));
+    uint32 whole = 0;
+    buf->blitToMemory(Box(2, 3, 5, 6), PixelBox(1, 1, 1, PF_A8R8G8B8, &whole));
+    EXPECT_EQ(whole, argb(10, 20, 30)) << "a solid box scaled to one pixel keeps its colour";
+
+    // Float, half float, luminance and depth surfaces keep what they were given.
+    const struct {
+        PixelFormat format;
+        float value; // written to every channel, read back within the tolerance
+        float tolerance;
+    } formats[] = {{PF_FLOAT32_RGBA, 3.25f, 0}, {PF_FLOAT16_RGBA, 2.5f, 0}, {PF_L8, 0.5f, 1 / 255.0f}};
+    for (const auto& f : formats) {
+        const String name = "zorv_format_" + PixelUtil::getFormatName(f.format);
+        TexturePtr t = manual(name, TEX_TYPE_2D, 2, 2, 1, 0, f.format, TU_STATIC);
+        EXPECT_EQ(t->getFormat(), f.format) << "kept as asked";
+        const float in[4] = {f.value, f.value, f.value, 1.0f};
+        float out[4] = {};
+        std::vector<float> src(16);
+        for (int i = 0; i < 4; ++i) std::memcpy(&src[size_t(i) * 4], in, sizeof(in));
+        t->getBuffer()->blitFromMemory(PixelBox(2, 2, 1, PF_FLOAT32_RGBA, src.data()));
+        std::vector<float> dst(16);
+        t->getBuffer()->blitToMemory(PixelBox(2, 2, 1, PF_FLOAT32_RGBA, dst.data()));
+        std::memcpy(out, &dst[12], sizeof(out));
+        EXPECT_NEAR(out[0], f.value, f.tolerance) << PixelUtil::getFormatName(f.format);
+    }
+    // Depth surfaces take and give depth values (PixelUtil has no conversion for them).
+    TexturePtr depth = manual("zorv_depth", TEX_TYPE_2D, 2, 2, 1, 0, PF_DEPTH, TU_STATIC);
+    EXPECT_EQ(depth->getFormat(), PF_DEPTH);
+    float depthIn[4] = {0.0f, 0.25f, 0.375f, 1.0f}, depthOut[4] = {};
+    depth->getBuffer()->blitFromMemory(PixelBox(2, 2, 1, PF_DEPTH, depthIn));
+    depth->getBuffer()->blitToMemory(PixelBox(2, 2, 1, PF_DEPTH, depthOut));
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(depthOut[i], depthIn[i], 1e-5f);
+    EXPECT_THROW(tex->getBuffer(0, 1), InvalidParametersException);
+}
+
+TEST_F(GLTextureTest, AutomaticMipmapsAreGeneratedFromLevelZero) {
+    // A 4 x 4 checker of red and green: its 1 x 1 level is their mean.
+    std::vector<uint32> texels(16);
+    for (int i = 0; i < 16; ++i) texels[size_t(i)] = ((i % 4) + (i / 4)) % 2 ? argb(0, 255, 0) : argb(255, 0, 0);
+    TexturePtr tex = manual("zorv_automip", TEX_TYPE_2D, 4, 4, 1, -1, PF_A8R8G8B8, TU_DEFAULT);
+    EXPECT_EQ(tex->getNumMipmaps(), 2u);
+    EXPECT_TRUE(tex->getMipmapsHardwareGenerated());
+    tex->getBuffer(0, 0)->blitFromMemory(PixelBox(4, 4, 1, PF_A8R8G8B8, texels.data()));
+    uint32 smallest = 0;
+    tex->getBuffer(0, 2)->blitToMemory(PixelBox(1, 1, 1, PF_A8R8G8B8, &smallest));
+    EXPECT_TRUE(colourNear(Pixel{int((smallest >> 16) & 255), int((smallest >> 8) & 255), int(smallest & 255), 255},
+                           ColourValue(0.5f, 0.5f, 0), 2));
+}
+
+TEST_F(GLTextureTest, RenderTextureDrawnIntoIsThenUsedAsATexture) {
+    for (uint fsaa : {0u, 4u}) {
+        const String name = "zorv_rtt_" + std::to_string(fsaa);
+        TexturePtr tex = manual(name, TEX_TYPE_2D, 32, 32, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET, fsaa);
+        RenderTexture* rtt = tex->getBuffer()->getRenderTarget();
+        ASSERT_NE(rtt, nullptr);
+        EXPECT_TRUE(rtt->requiresTextureFlipping());
+        Viewport* vp = rtt->addViewport(nullptr);
+
+        // First pass: into the texture, blue with a red upper half.
+        rs->_setTexture(0, false, TexturePtr());
+        rs->_setViewport(vp);
+        rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, kBlue);
+        ZorvGLTest::Mesh top(quad(-1, 0, 1, 1, 0, kRed));
+        top.draw();
+        // Read back: the first row is the top of the picture.
+        std::vector<uint32> pixels(32 * 32);
+        rtt->copyContentsToMemory(PixelBox(32, 32, 1, PF_A8R8G8B8, pixels.data()), RenderTarget::FRAME_BUFFER_FRONT);
+        EXPECT_EQ(pixels[4 * 32 + 16], argb(255, 0, 0)) << "fsaa " << fsaa;
+        EXPECT_EQ(pixels[28 * 32 + 16], argb(0, 0, 255)) << "fsaa " << fsaa;
+
+        // Second pass: the window shows the texture on a full-window quad, the right way up.
+        rs->_setViewport(gl().viewport);
+        clear(kGrey);
+        rs->_setTexture(0, true, tex);
+        TexturedQuad q(-1, -1, 1, 1);
+        q.draw();
+        EXPECT_TRUE(colourNear(readPixel(32, 8), kRed)) << "fsaa " << fsaa;
+        EXPECT_TRUE(colourNear(readPixel(32, 56), kBlue)) << "fsaa " << fsaa;
+        rs->_setTexture(0, false, TexturePtr());
+    }
+}
+
+TEST_F(GLTextureTest, MultipleRenderTargetWritesTwoColoursAtOnce) {
+    TexturePtr first = manual("zorv_mrt_0", TEX_TYPE_2D, 16, 16, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+    TexturePtr second = manual("zorv_mrt_1", TEX_TYPE_2D, 16, 16, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+    MultiRenderTarget* mrt = rs->createMultiRenderTarget("zorv_mrt");
+    mrt->bindSurface(0, first->getBuffer()->getRenderTarget());
+    mrt->bindSurface(1, second->getBuffer()->getRenderTarget());
+    EXPECT_EQ(mrt->getWidth(), 16u);
+    EXPECT_THROW(mrt->copyContentsToMemory(PixelBox(16, 16, 1, PF_A8R8G8B8, nullptr)), InvalidParametersException);
+    Viewport* vp = mrt->addViewport(nullptr);
+    rs->_setViewport(vp);
+    rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, kGrey);
+
+    // A fragment program writing red to the first attachment and green to the second.
+    GLContext* context = nullptr;
+    gl().window->getCustomAttribute("GLCONTEXT", &context);
+    auto shader = [](GLenum type, const char* text) {
+        GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &text, nullptr);
+        glCompileShader(s);
+        return s;
+    };
+    const GLuint vs = shader(GL_VERTEX_SHADER, "#version 120\nattribute vec3 position;\n"
+                                               "void main() { gl_Position = vec4(position, 1.0); }\n");
+    const GLuint fs = shader(GL_FRAGMENT_SHADER,
+                             "#version 120\nvoid main() { gl_FragData[0] = vec4(1.0, 0.0, 0.0, 1.0);\n"
+                             "gl_FragData[1] = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "position");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_TRUE(linked);
+    context->getState().useProgram(program);
+    // The program places the quad as given (no upside-down projection): draw both faces.
+    rs->_setCullingMode(CULL_NONE);
+    ZorvGLTest::Mesh left(quad(-1, -1, 0, 1, 0, kBlue));
+    left.draw();
+    context->getState().useProgram(0);
+    glDeleteProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+
+    // The left half of each surface has its own colour; the clear reached both.
+    uint32 a[256] = {}, b[256] = {};
+    first->getBuffer()->blitToMemory(PixelBox(16, 16, 1, PF_A8R8G8B8, a));
+    second->getBuffer()->blitToMemory(PixelBox(16, 16, 1, PF_A8R8G8B8, b));
+    EXPECT_EQ(a[8 * 16 + 4], argb(255, 0, 0));
+    EXPECT_EQ(b[8 * 16 + 4], argb(0, 255, 0));
+    EXPECT_EQ(a[8 * 16 + 12], argb(64, 64, 64));
+    EXPECT_EQ(b[8 * 16 + 12], argb(64, 64, 64));
+    rs->_setViewport(gl().viewport);
+    rs->destroyRenderTarget("zorv_mrt");
+}
+
+} // namespace
