@@ -78,6 +78,26 @@ void endSave(bool ok, const String& what) {
     }
 }
 
+void checkDescribedSize(FREE_IMAGE_FORMAT fif, FIMEMORY* mem, size_t fileSize) {
+    // FreeImage allocates the whole bitmap a header describes before it reads a pixel, so a few
+    // bytes can ask for gigabytes. The header is read alone first (where the format allows it) and
+    // held against what a file of this size can expand to: deflate's bound, with room for small files.
+    BitmapGuard header(FreeImage_LoadFromMemory(fif, mem, FIF_LOAD_NOPIXELS));
+    FreeImage_SeekMemory(mem, 0, SEEK_SET);
+    if (!header.dib) return; // the full load reports the error
+    const uint64 described =
+        uint64(FreeImage_GetWidth(header.dib)) * FreeImage_GetHeight(header.dib) * FreeImage_GetBPP(header.dib) / 8;
+    const uint64 possible = (uint64(64) << 20) + uint64(fileSize) * 1100;
+    if (described > possible) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    "FreeImageCodec::decode: the header describes a " + std::to_string(FreeImage_GetWidth(header.dib)) +
+                        " x " + std::to_string(FreeImage_GetHeight(header.dib)) + " image of " +
+                        std::to_string(described) + " bytes, more than a file of " + std::to_string(fileSize) +
+                        " bytes can hold",
+                    "FreeImageCodec::decode");
+    }
+}
+
 } // namespace
 
 FreeImageCodec::FreeImageCodec(const String& type, unsigned int freeImageType)
@@ -149,6 +169,7 @@ Codec::DecodeResult FreeImageCodec::decode(DataStreamPtr& input) const {
     MemoryDataStream bytes(input, true, true);
     FIMEMORY* mem = FreeImage_OpenMemory(bytes.getPtr(), DWORD(bytes.size()));
     MemoryGuard memGuard(mem);
+    checkDescribedSize(FREE_IMAGE_FORMAT(mFreeImageType), mem, bytes.size());
     BitmapGuard fib(FreeImage_LoadFromMemory(FREE_IMAGE_FORMAT(mFreeImageType), mem, 0));
     if (!fib.dib) {
         ZORV_EXCEPT(Exception::ERR_INTERNAL, "Error decoding image", "FreeImageCodec::decode");

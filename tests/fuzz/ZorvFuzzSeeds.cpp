@@ -1,5 +1,6 @@
-// Writes the seed corpora and the regression inputs under the folder given (tests/fuzz/corpus):
-// everything is made here, by the engine's own writers or byte by byte.
+// Writes the seed corpora and the regression inputs under the folder given (tests/fuzz/corpus),
+// made by the engine's own writers or byte by byte. Inputs a fuzzing run found are kept there as
+// files of their own (regression-...), which this program leaves alone.
 //   ZorvFuzzSeeds <corpus folder>
 #include <cstdio>
 #include <cstring>
