@@ -7,18 +7,24 @@
 #define ZORV_MESH_H
 
 #include "ZorvAxisAlignedBox.h"
+#include "ZorvPose.h"
 #include "ZorvHardwareBuffer.h"
 #include "ZorvPrerequisites.h"
 #include "ZorvResource.h"
 #include "ZorvSharedPtr.h"
 #include "ZorvSubMesh.h"
+#include "ZorvVertexDeclaration.h"
 
+#include <map>
 #include <unordered_map>
 #include <vector>
 
 namespace Zorv {
 
 class Mesh;
+class Animation;
+class AnimationStateSet;
+class LodStrategy;
 typedef SharedPtr<Mesh> MeshPtr;
 
 /// One level of detail of a mesh; level 0 is the full mesh.
@@ -39,9 +45,8 @@ struct MeshLodUsage {
 /**
  * @brief A mesh resource, made by the `MeshManager`.
  *
- * Loading reads the mesh file through `MeshSerializer`. The LOD strategy is kept by name
- * ("Distance" by default) and skeletons by name only; edge lists, poses and vertex animations
- * are not held yet.
+ * Loading reads the mesh file through `MeshSerializer`. Owns its sub-meshes, shared vertex
+ * data, poses, vertex animations and the edge list of each LOD level. Skeletons are kept by name.
  */
 class ZORV_EXPORT Mesh : public Resource {
 public:
@@ -110,9 +115,13 @@ public:
                                 unsigned short numBlendWeightsPerVertex, IndexMap& blendIndexToBoneIndexMap,
                                 VertexData* targetVertexData);
 
-    /// The LOD strategy's name; "Distance" unless set.
-    const String& getLodStrategyName() const { return mLodStrategyName; }
-    void setLodStrategyName(const String& name);
+    /**
+     * @brief Sets the strategy (null: the manager's default) and recomputes every level's value
+     * from its user value; level 0 takes the strategy's base value.
+     */
+    void setLodStrategy(LodStrategy* lodStrategy);
+    /// Never null while a `LodStrategyManager` exists.
+    LodStrategy* getLodStrategy() const { return mLodStrategy; }
     unsigned short getNumLodLevels() const { return mNumLods; }
     bool isLodManual() const { return mIsLodManual; }
     const MeshLodUsage& getLodLevel(unsigned short index) const;
@@ -127,11 +136,9 @@ public:
     /// A user value transformed the way the current strategy does (squared distances for "Distance").
     Real transformLodUserValue(Real userValue) const;
 
-    /**
-     * @brief The LOD level for a strategy value: the number of usages whose value does not exceed
-     * it (is not below it, for the descending "PixelCount"), minus one, never below 0.
-     */
+    /// The LOD level for a strategy value (the strategy's `getIndex` over the usages).
     unsigned short getLodIndex(Real value) const;
+    const MeshLodUsageList& _getLodUsageList() const { return mMeshLodUsageList; }
 
     /// Doubles the positions for stencil shadow volumes, once (shared data and dedicated triangle data).
     void prepareForShadowVolume();
@@ -140,6 +147,83 @@ public:
     void setAutoBuildEdgeLists(bool autobuild) { mAutoBuildEdgeLists = autobuild; }
     bool getAutoBuildEdgeLists() const { return mAutoBuildEdgeLists; }
     bool isEdgeListBuilt() const { return mEdgeListsBuilt; }
+    /**
+     * @brief Builds one edge list per LOD level (manual levels above 0 excepted: their own mesh has
+     * them) from the triangle sub-meshes whose build-edges flag is set; does nothing once built.
+     *
+     * Vertex sets are numbered as `getVertexDataByEdgeSet` resolves them.
+     */
+    void buildEdgeList();
+    void freeEdgeList();
+    /// The edge list of a level, or null; @throws InvalidParametersException past the last level.
+    EdgeData* getEdgeList(unsigned short lodIndex = 0) const;
+    /// Stores (and owns) a level's edge list, deleting an earlier one; marks the edge lists built.
+    void _setEdgeList(unsigned short lodIndex, EdgeData* edgeData);
+    void _setEdgeListsBuilt(bool built) { mEdgeListsBuilt = built; }
+    /**
+     * @brief The vertex data of an edge list's vertex set: 0 is the shared data when there is
+     * any, then the dedicated data of each triangle sub-mesh, in sub-mesh order. Null when none.
+     */
+    const VertexData* getVertexDataByEdgeSet(size_t vertexSet) const;
+
+    /// Appends a pose of the data `target` selects (0 shared, n sub-mesh n − 1).
+    Pose* createPose(unsigned short target, const String& name = "");
+    size_t getPoseCount() const { return mPoseList.size(); }
+    /// @throws InvalidParametersException "Index out of bounds" past the end.
+    Pose* getPose(unsigned short index) const;
+    /// @throws ItemIdentityException when no pose has that name.
+    Pose* getPose(const String& name) const;
+    void removePose(unsigned short index);
+    void removePose(const String& name);
+    void removeAllPoses();
+    const PoseList& getPoseList() const { return mPoseList; }
+
+    /// @throws ItemIdentityException when the name is taken.
+    Animation* createAnimation(const String& name, Real length);
+    /// @throws ItemIdentityException when there is no such animation.
+    Animation* getAnimation(const String& name) const;
+    /// The animation at a position in name order.
+    Animation* getAnimation(unsigned short index) const;
+    bool hasAnimation(const String& name) const;
+    void removeAnimation(const String& name);
+    void removeAllAnimations();
+    unsigned short getNumAnimations() const { return static_cast<unsigned short>(mAnimationsList.size()); }
+    /// True when any animation has vertex tracks.
+    bool hasVertexAnimation() const;
+    /// 0: the shared data, n: sub-mesh n − 1's data; null when there is none.
+    VertexData* getVertexDataByTrackHandle(unsigned short handle) const;
+    /**
+     * @brief Sets the vertex animation type of the shared and dedicated data from the tracks.
+     * @throws InvalidParametersException when tracks mix morph and pose on one vertex data.
+     */
+    void _determineAnimationTypes() const;
+    bool _getAnimationTypesDirty() const { return mAnimationTypesDirty; }
+    VertexAnimationType getSharedVertexDataAnimationType() const;
+
+    /// Positions of `targetData` = b1 + t × (b2 − b1); the key buffers hold three packed floats per vertex.
+    static void softwareVertexMorph(Real t, const HardwareVertexBufferSharedPtr& b1,
+                                    const HardwareVertexBufferSharedPtr& b2, VertexData* targetData);
+    /// Adds weight × offset to the positions of the listed vertices (those past the data are ignored).
+    static void softwareVertexPoseBlend(Real weight, const std::map<size_t, Vector3>& vertexOffsetMap,
+                                        VertexData* targetData);
+
+    /**
+     * @brief The texture coordinate set to build tangents from and the index to write them to.
+     * @return true when the vertex data already holds tangents there.
+     * @throws InvalidParametersException when vertex data sets disagree on either index.
+     * @throws ItemIdentityException when some vertex data has no 2D texture coordinates.
+     */
+    bool suggestTangentVectorBuildParams(VertexElementSemantic targetSemantic, unsigned short& outSourceCoordSet,
+                                         unsigned short& outIndex);
+    /**
+     * @brief Builds tangents into the target element of every vertex data.
+     *
+     * Tangent space calculation is not part of the engine yet: this always throws
+     * `InvalidStateException` after checking its arguments.
+     */
+    void buildTangentVectors(VertexElementSemantic targetSemantic = SEM_TANGENT, unsigned short sourceTexCoordSet = 0,
+                             unsigned short index = 0, bool splitMirrored = false, bool splitRotated = false,
+                             bool storeParityInW = false);
 
     /**
      * @brief A new mesh, ready to use, with copies of every sub-mesh, the shared data (contents
@@ -165,7 +249,7 @@ protected:
     String mSkeletonName;
     VertexBoneAssignmentList mBoneAssignments;
     bool mBoneAssignmentsOutOfDate = false;
-    String mLodStrategyName = "Distance";
+    LodStrategy* mLodStrategy = nullptr;
     MeshLodUsageList mMeshLodUsageList;
     unsigned short mNumLods = 1;
     bool mIsLodManual = false;
@@ -176,7 +260,10 @@ protected:
     bool mPreparedForShadowVolumes = false;
     bool mEdgeListsBuilt = false;
     bool mAutoBuildEdgeLists = true;
-    bool mAnimationTypesDirty = true;
+    mutable bool mAnimationTypesDirty = true;
+    mutable VertexAnimationType mSharedVertexDataAnimationType = VERTEX_ANIM_NONE;
+    PoseList mPoseList;
+    std::map<String, Animation*> mAnimationsList;
     /// The file's bytes between prepare and load.
     DataStreamPtr mFreshFromDisk;
 };

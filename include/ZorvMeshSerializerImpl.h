@@ -5,11 +5,13 @@
 #ifndef ZORV_MESHSERIALIZERIMPL_H
 #define ZORV_MESHSERIALIZERIMPL_H
 
+#include "ZorvEdgeListBuilder.h"
 #include "ZorvPrerequisites.h"
 #include "ZorvSerializer.h"
 #include "ZorvVertexDeclaration.h"
 
 #include <map>
+#include <memory>
 
 namespace Zorv {
 
@@ -17,12 +19,17 @@ class Mesh;
 class SubMesh;
 class MeshSerializerListener;
 struct VertexBoneAssignment;
+class Animation;
+class Pose;
+class VertexAnimationTrack;
+class VertexMorphKeyFrame;
+class VertexPoseKeyFrame;
 
 /**
  * @brief Reads and writes version "[MeshSerializer_v1.41]"; older versions derive from it.
  *
- * Edge lists, poses and vertex animations are passed over by their chunk lengths when read
- * (the subsystems that hold them are not part of the engine yet) and are not written.
+ * Every count and index a file gives is checked against what it indexes before it is used,
+ * so forged files fail with an exception instead of reading or writing out of bounds.
  */
 class ZORV_EXPORT MeshSerializerImpl : public Serializer {
 public:
@@ -47,6 +54,15 @@ protected:
     virtual void writeLodUsageManual(const Mesh* pMesh, unsigned short level);
     virtual void writeLodUsageGenerated(const Mesh* pMesh, unsigned short level);
     virtual void writeBoundsInfo(const Mesh* pMesh);
+    virtual void writeEdgeList(const Mesh* pMesh);
+    virtual void writeAnimations(const Mesh* pMesh);
+    virtual void writeAnimation(const Animation* anim);
+    virtual void writePoses(const Mesh* pMesh);
+    virtual void writePose(const Pose* pose);
+    virtual void writeAnimationTrack(const VertexAnimationTrack* track);
+    virtual void writeMorphKeyframe(const VertexMorphKeyFrame* kf, size_t vertexCount);
+    virtual void writePoseKeyframe(const VertexPoseKeyFrame* kf);
+    virtual void writePoseKeyframePoseRef(unsigned short poseIndex, float influence);
     virtual void writeExtremes(const Mesh* pMesh);
     virtual void writeSubMeshExtremes(unsigned short idx, const SubMesh* s);
 
@@ -58,6 +74,18 @@ protected:
     virtual size_t calcSubMeshOperationSize(const SubMesh* pSub);
     virtual size_t calcSubMeshNameTableSize(const Mesh* pMesh);
     virtual size_t calcSubMeshTextureAliasesSize(const SubMesh* pSub);
+    virtual size_t calcEdgeListSize(const Mesh* pMesh);
+    virtual size_t calcEdgeListLodSize(const EdgeData* data, bool isManual);
+    virtual size_t calcEdgeGroupSize(const EdgeData::EdgeGroup& group);
+    virtual size_t calcPosesSize(const Mesh* pMesh);
+    virtual size_t calcPoseSize(const Pose* pose);
+    virtual size_t calcPoseVertexSize();
+    virtual size_t calcAnimationsSize(const Mesh* pMesh);
+    virtual size_t calcAnimationSize(const Animation* anim);
+    virtual size_t calcAnimationTrackSize(const VertexAnimationTrack* track);
+    virtual size_t calcMorphKeyframeSize(const VertexMorphKeyFrame* kf, size_t vertexCount);
+    virtual size_t calcPoseKeyframeSize(const VertexPoseKeyFrame* kf);
+    virtual size_t calcPoseKeyframePoseRefSize();
 
     virtual void readTextureLayer(DataStreamPtr& stream, Mesh* pMesh, void* pMat);
     virtual void readSubMeshNameTable(DataStreamPtr& stream, Mesh* pMesh);
@@ -81,15 +109,31 @@ protected:
     void readMeshLodLevels(DataStreamPtr& stream, Mesh* pMesh, bool squaredValues);
     virtual void readBoundsInfo(DataStreamPtr& stream, Mesh* pMesh);
     virtual void readExtremes(DataStreamPtr& stream, Mesh* pMesh);
-    /// Passes over a chunk whose contents are not kept, by its stored length.
-    virtual void skipChunkByLength(DataStreamPtr& stream, unsigned short id);
+    virtual void readEdgeList(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readEdgeListLodInfo(DataStreamPtr& stream, EdgeData* edgeData);
+    /// The fields of one edge group after its chunk header; `withRange` when it stores its triangles' range.
+    void readEdgeGroup(DataStreamPtr& stream, EdgeData* edgeData, bool withRange);
+    virtual void readPoses(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readPose(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readAnimations(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readAnimation(DataStreamPtr& stream, Mesh* pMesh);
+    virtual void readAnimationTrack(DataStreamPtr& stream, Animation* anim, Mesh* pMesh);
+    virtual void readMorphKeyFrame(DataStreamPtr& stream, VertexAnimationTrack* track);
+    virtual void readPoseKeyFrame(DataStreamPtr& stream, VertexAnimationTrack* track);
 
     /// Reads `count` indices of the given width into a new index data (null when count is 0).
     IndexData* readIndices(DataStreamPtr& stream, Mesh* pMesh, uint32 count, bool idx32);
-    /// Checks every index and bone assignment against the vertex counts they refer to.
-    void validateMesh(const Mesh* pMesh);
+    /// Checks every index, bone assignment, pose and edge list against what it refers to, and
+    /// hands the edge lists read to the mesh.
+    void validateMesh(Mesh* pMesh);
     /// The largest index of each index list read by the current import, checked once all geometry is known.
     std::map<const IndexData*, uint32> mMaxIndex;
+    /// The checks of `validateMesh` for LOD face lists, poses, vertex animations and edge lists.
+    void validateAnimationData(Mesh* pMesh);
+    /// Edge lists read by the current import, by LOD level; attached once the levels are known.
+    std::map<unsigned short, std::unique_ptr<EdgeData>> mEdgeLists;
+    /// Whether the current import met an edge list chunk (the mesh then counts its edge lists as built).
+    bool mEdgeListsRead = false;
 
     virtual void flipFromLittleEndian(void* pData, size_t vertexCount, size_t vertexSize,
                                       const VertexDeclaration::VertexElementList& elems);
@@ -113,10 +157,15 @@ protected:
     void writeLodSummary(unsigned short numLevels, bool manual, const String& strategyName) override;
 };
 
-/// Version 1.30: differs only in the edge list layout, which is passed over here.
+/// Version 1.30: edge lists have no closed flag and their groups no triangle ranges.
 class ZORV_EXPORT MeshSerializerImpl_v1_3 : public MeshSerializerImpl_v1_4 {
 public:
     MeshSerializerImpl_v1_3();
+
+protected:
+    void readEdgeListLodInfo(DataStreamPtr& stream, EdgeData* edgeData) override;
+    /// Makes each group's triangles one contiguous run (moving triangles and remapping edges when needed).
+    void reorganiseTriangles(EdgeData* edgeData);
 };
 
 /// Version 1.20: the fixed geometry layout without a vertex declaration.

@@ -20,6 +20,7 @@ namespace Zorv {
 class ColourValue;
 class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
+class LodStrategyManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
 
@@ -277,6 +278,7 @@ private:
     std::unique_ptr<MaterialManager> mMaterialManager;
     std::unique_ptr<MeshManager> mMeshManager;
     std::unique_ptr<Timer> mTimer;
+    std::unique_ptr<LodStrategyManager> mLodStrategyManager;
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<ArchiveFactory> mZipArchiveFactory;
     bool mImageCodecsStarted = false;

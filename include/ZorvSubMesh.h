@@ -85,6 +85,12 @@ public:
     bool isBuildEdgesEnabled() const { return mBuildEdgesEnabled; }
     VertexAnimationType getVertexAnimationType() const { return mVertexAnimationType; }
 
+    /**
+     * @brief Chooses up to `count` representative vertex positions into `extremityPoints`:
+     * the vertex farthest from the centre, then each time the vertex farthest from those chosen.
+     */
+    void generateExtremes(size_t count);
+
     /// Deletes the LOD face lists.
     void removeLodLevels();
 
@@ -96,7 +102,7 @@ protected:
     VertexBoneAssignmentList mBoneAssignments;
     bool mBoneAssignmentsOutOfDate = false;
     AliasTextureNamePairList mTextureAliases;
-    VertexAnimationType mVertexAnimationType = VERTEX_ANIM_NONE;
+    mutable VertexAnimationType mVertexAnimationType = VERTEX_ANIM_NONE;
     bool mBuildEdgesEnabled = true;
 };
 

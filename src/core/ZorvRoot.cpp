@@ -17,6 +17,7 @@
 #include "ZorvFreeImageCodec.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvLight.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvLogManager.h"
 #include "ZorvMaterialManager.h"
 #include "ZorvPass.h"
@@ -92,6 +93,8 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mMeshManager = std::make_unique<MeshManager>();
         mTimer = std::make_unique<Timer>();
 
+        mLodStrategyManager = std::make_unique<LodStrategyManager>();
+
         mFileSystemArchiveFactory = std::make_unique<FileSystemArchiveFactory>();
         mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
         mZipArchiveFactory = std::make_unique<ZipArchiveFactory>();
@@ -141,6 +144,7 @@ void Root::releaseAll() {
     mZipArchiveFactory.reset();
     mFileSystemArchiveFactory.reset();
     mMeshManager.reset();
+    mLodStrategyManager.reset();
     mControllerManager.reset();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });

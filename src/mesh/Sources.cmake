@@ -3,6 +3,12 @@ list(APPEND ZORV_CORE_SOURCES
     mesh/ZorvSerializer.cpp
     mesh/ZorvSubMesh.cpp
     mesh/ZorvMesh.cpp
+    mesh/ZorvMeshAnimation.cpp
+    mesh/ZorvMeshEdgeLists.cpp
+    mesh/ZorvMeshTangents.cpp
+    mesh/ZorvEdgeListBuilder.cpp
+    mesh/ZorvLodStrategy.cpp
+    mesh/ZorvLodStrategyManager.cpp
     mesh/ZorvMeshBoneAssignments.cpp
     mesh/ZorvMeshManager.cpp
     mesh/ZorvMeshManagerPrefabs.cpp
@@ -11,4 +17,5 @@ list(APPEND ZORV_CORE_SOURCES
     mesh/ZorvMeshSerializerImpl.cpp
     mesh/ZorvMeshSerializerImplWrite.cpp
     mesh/ZorvMeshSerializerImplOld.cpp
+    mesh/ZorvMeshSerializerImplAnim.cpp
 )

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "ZorvAnimation.h"
 #include "ZorvDataStream.h"
+#include "ZorvEdgeListBuilder.h"
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLodStrategy.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvLogManager.h"
 #include "ZorvMath.h"
 #include "ZorvMeshManager.h"
@@ -19,6 +23,7 @@ Mesh::Mesh(ResourceManager* creator, const String& name, ResourceHandle handle, 
            ManualResourceLoader* loader)
     : Resource(creator, name, handle, group, isManual, loader) {
     mMeshLodUsageList.resize(1);
+    setLodStrategy(nullptr);
 }
 
 Mesh::~Mesh() {
@@ -116,17 +121,21 @@ void Mesh::clearBoneAssignments() {
     mBoneAssignmentsOutOfDate = true;
 }
 
-void Mesh::setLodStrategyName(const String& name) {
-    mLodStrategyName = name;
-    mMeshLodUsageList[0].value = name == "PixelCount" ? 3.4028235e38f : 0.0f;
+void Mesh::setLodStrategy(LodStrategy* lodStrategy) {
+    if (!lodStrategy) {
+        LodStrategyManager* lsm = LodStrategyManager::getSingletonPtr();
+        lodStrategy = lsm ? lsm->getDefaultStrategy() : nullptr;
+    }
+    mLodStrategy = lodStrategy;
+    if (!mLodStrategy) return;
+    mMeshLodUsageList[0].value = mLodStrategy->getBaseValue();
     for (size_t i = 1; i < mMeshLodUsageList.size(); ++i) {
-        mMeshLodUsageList[i].value = transformLodUserValue(mMeshLodUsageList[i].userValue);
+        mMeshLodUsageList[i].value = mLodStrategy->transformUserValue(mMeshLodUsageList[i].userValue);
     }
 }
 
 Real Mesh::transformLodUserValue(Real userValue) const {
-    // Distances are compared squared; the pixel count strategy uses values as they are.
-    return mLodStrategyName == "Distance" ? userValue * userValue : userValue;
+    return mLodStrategy ? mLodStrategy->transformUserValue(userValue) : userValue;
 }
 
 const MeshLodUsage& Mesh::getLodLevel(unsigned short index) const {
@@ -145,16 +154,17 @@ void Mesh::createManualLodLevel(Real value, const String& meshName, const String
     lod.manualGroup = groupName.empty() ? mGroup : groupName;
     mMeshLodUsageList.push_back(lod);
     ++mNumLods;
-    const bool descending = mLodStrategyName == "PixelCount";
-    std::stable_sort(mMeshLodUsageList.begin() + 1, mMeshLodUsageList.end(),
-                     [descending](const MeshLodUsage& a, const MeshLodUsage& b) {
-                         return descending ? a.value > b.value : a.value < b.value;
-                     });
+    if (mLodStrategy) {
+        mLodStrategy->sort(mMeshLodUsageList);
+    } else {
+        LodStrategy::sortAscending(mMeshLodUsageList);
+    }
 }
 
 void Mesh::_setLodInfo(unsigned short numLevels, bool isManual) {
     ZORV_ASSERT(numLevels >= 1, "Mesh::_setLodInfo: a mesh has at least one level");
     mNumLods = numLevels;
+    for (size_t i = numLevels; i < mMeshLodUsageList.size(); ++i) delete mMeshLodUsageList[i].edgeData;
     mMeshLodUsageList.resize(numLevels);
     for (SubMesh* sm : mSubMeshList) {
         for (size_t i = numLevels - 1u; i < sm->mLodFaceList.size(); ++i) delete sm->mLodFaceList[i];
@@ -182,18 +192,15 @@ void Mesh::_setSubMeshLodFaceList(unsigned short subIdx, unsigned short level, I
 
 void Mesh::removeLodLevels() {
     for (SubMesh* sm : mSubMeshList) sm->removeLodLevels();
+    for (size_t i = 1; i < mMeshLodUsageList.size(); ++i) delete mMeshLodUsageList[i].edgeData;
     mMeshLodUsageList.resize(1);
     mNumLods = 1;
     mIsLodManual = false;
 }
 
 unsigned short Mesh::getLodIndex(Real value) const {
-    const bool descending = mLodStrategyName == "PixelCount";
-    size_t count = 0;
-    for (const MeshLodUsage& u : mMeshLodUsageList) {
-        if (descending ? !(u.value < value) : !(u.value > value)) ++count;
-    }
-    return static_cast<unsigned short>(count == 0 ? 0 : count - 1);
+    return mLodStrategy ? mLodStrategy->getIndex(value, mMeshLodUsageList)
+                        : LodStrategy::getIndexAscending(value, mMeshLodUsageList);
 }
 
 void Mesh::prepareForShadowVolume() {
@@ -243,6 +250,8 @@ void Mesh::loadImpl() {
     }
     DataStreamPtr data = mFreshFromDisk;
     mFreshFromDisk.reset();
+    // A read that failed part-way left its data behind; a retry starts from an empty mesh.
+    unloadImpl();
     MeshSerializer serializer;
     MeshManager* mm = MeshManager::getSingletonPtr();
     serializer.setListener(mm ? mm->getListener() : nullptr);
@@ -252,10 +261,11 @@ void Mesh::loadImpl() {
 
 void Mesh::postLoadImpl() {
     MeshManager* mm = MeshManager::getSingletonPtr();
-    if (mm && mm->getPrepareAllMeshesForShadowVolumes() && (mEdgeListsBuilt || mAutoBuildEdgeLists)) {
-        prepareForShadowVolume();
-        // Building the edge lists themselves waits for the shadow subsystem's edge list builder.
+    if (mm && mm->getPrepareAllMeshesForShadowVolumes()) {
+        if (mEdgeListsBuilt || mAutoBuildEdgeLists) prepareForShadowVolume();
+        if (!mEdgeListsBuilt && mAutoBuildEdgeLists) buildEdgeList();
     }
+    if (mLodStrategy) mMeshLodUsageList[0].value = mLodStrategy->getBaseValue();
     for (size_t i = 1; i < mMeshLodUsageList.size(); ++i) {
         mMeshLodUsageList[i].value = transformLodUserValue(mMeshLodUsageList[i].userValue);
     }
@@ -267,11 +277,19 @@ void Mesh::unloadImpl() {
     delete sharedVertexData;
     sharedVertexData = nullptr;
     mSubMeshNameMap.clear();
+    freeEdgeList();
     mMeshLodUsageList.clear();
     mMeshLodUsageList.resize(1);
+    if (mLodStrategy) mMeshLodUsageList[0].value = mLodStrategy->getBaseValue();
     mNumLods = 1;
     mIsLodManual = false;
     mPreparedForShadowVolumes = false;
+    removeAllAnimations();
+    removeAllPoses();
+    // Left behind, these would be doubled by the next load.
+    mBoneAssignments.clear();
+    sharedBlendIndexToBoneIndexMap.clear();
+    mBoneAssignmentsOutOfDate = false;
 }
 
 } // namespace Zorv
@@ -307,7 +325,7 @@ MeshPtr Mesh::clone(const String& newName, const String& newGroup) {
     m->mSkeletonName = mSkeletonName;
     m->mAABB = mAABB;
     m->mBoundRadius = mBoundRadius;
-    m->mLodStrategyName = mLodStrategyName;
+    m->mLodStrategy = mLodStrategy;
     m->mMeshLodUsageList = mMeshLodUsageList;
     // Edge lists are not copied, so the copy's levels have none.
     for (MeshLodUsage& u : m->mMeshLodUsageList) u.edgeData = nullptr;
@@ -319,7 +337,16 @@ MeshPtr Mesh::clone(const String& newName, const String& newGroup) {
     m->mIndexBufferShadowBuffer = mIndexBufferShadowBuffer;
     m->mPreparedForShadowVolumes = mPreparedForShadowVolumes;
     m->mAutoBuildEdgeLists = mAutoBuildEdgeLists;
-    m->mAnimationTypesDirty = mAnimationTypesDirty;
+    for (const Pose* p : mPoseList) m->mPoseList.push_back(p->clone());
+    for (const auto& a : mAnimationsList) {
+        Animation* copy = a.second->clone(a.first);
+        // The copy's tracks animate the copy's vertex data.
+        for (const auto& t : copy->_getVertexTrackList()) {
+            t.second->setAssociatedVertexData(m->getVertexDataByTrackHandle(t.first));
+        }
+        m->mAnimationsList[a.first] = copy;
+    }
+    m->mAnimationTypesDirty = true;
     m->mLoadingState = LS_LOADED;
     return newMesh;
 }

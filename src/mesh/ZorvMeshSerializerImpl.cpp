@@ -11,6 +11,7 @@
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvLogManager.h"
 #include "ZorvMesh.h"
 #include "ZorvMeshFileFormat.h"
@@ -22,15 +23,6 @@
 
 namespace Zorv {
 
-namespace {
-String hexId(unsigned short id) {
-    static const char* digits = "0123456789ABCDEF";
-    String s = "0x";
-    for (int shift = 12; shift >= 0; shift -= 4) s += digits[(id >> shift) & 0xF];
-    return s;
-}
-
-} // namespace
 
 MeshSerializerImpl::MeshSerializerImpl() {
     mVersion = "[MeshSerializer_v1.41]";
@@ -41,6 +33,8 @@ MeshSerializerImpl::~MeshSerializerImpl() = default;
 
 void MeshSerializerImpl::importMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerializerListener* listener) {
     mMaxIndex.clear();
+    mEdgeLists.clear();
+    mEdgeListsRead = false;
     determineEndianness(stream);
     readFileHeader(stream);
     while (!stream->eof()) {
@@ -90,9 +84,13 @@ void MeshSerializerImpl::readMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerial
             readSubMeshNameTable(stream, pMesh);
             break;
         case M_EDGE_LISTS:
+            readEdgeList(stream, pMesh);
+            break;
         case M_POSES:
+            readPoses(stream, pMesh);
+            break;
         case M_ANIMATIONS:
-            skipChunkByLength(stream, streamID);
+            readAnimations(stream, pMesh);
             break;
         case M_TABLE_EXTREMES:
             readExtremes(stream, pMesh);
@@ -102,20 +100,6 @@ void MeshSerializerImpl::readMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerial
             return;
         }
     }
-}
-
-void MeshSerializerImpl::skipChunkByLength(DataStreamPtr& stream, unsigned short id) {
-    if (mCurrentstreamLen < STREAM_OVERHEAD_SIZE) {
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
-                    "MeshSerializerImpl::skipChunkByLength: chunk " + hexId(id) + " claims " +
-                        StringConverter::toString(mCurrentstreamLen) + " bytes, less than its own header",
-                    "MeshSerializerImpl::skipChunkByLength");
-    }
-    const size_t body = mCurrentstreamLen - STREAM_OVERHEAD_SIZE;
-    checkAvailable(stream, body, "chunk body");
-    stream->skip(static_cast<long>(body));
-    LogManager::getSingleton().logMessage("Mesh chunk " + hexId(id) + " passed over: its contents are not kept.",
-                                          MESSAGE_TRIVIAL);
 }
 
 IndexData* MeshSerializerImpl::readIndices(DataStreamPtr& stream, Mesh* pMesh, uint32 count, bool idx32) {
@@ -340,7 +324,15 @@ void MeshSerializerImpl::readSubMeshBoneAssignment(DataStreamPtr& stream, Mesh*,
 }
 
 void MeshSerializerImpl::readMeshLodInfo(DataStreamPtr& stream, Mesh* pMesh) {
-    pMesh->setLodStrategyName(readString(stream));
+    const String strategyName = readString(stream);
+    LodStrategyManager* lsm = LodStrategyManager::getSingletonPtr();
+    LodStrategy* strategy = lsm ? lsm->getStrategy(strategyName) : nullptr;
+    if (!strategy) {
+        LogManager::getSingleton().logMessage("WARNING: " + pMesh->getName() + " names the unknown LOD strategy '" +
+                                                  strategyName + "'; the default strategy is used instead.",
+                                              MESSAGE_CRITICAL);
+    }
+    pMesh->setLodStrategy(strategy);
     readMeshLodLevels(stream, pMesh, false);
 }
 
@@ -464,7 +456,7 @@ void MeshSerializerImpl::readExtremes(DataStreamPtr& stream, Mesh* pMesh) {
 
 void MeshSerializerImpl::readTextureLayer(DataStreamPtr&, Mesh*, void*) {}
 
-void MeshSerializerImpl::validateMesh(const Mesh* pMesh) {
+void MeshSerializerImpl::validateMesh(Mesh* pMesh) {
     auto fail = [&](const String& what) {
         ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "MeshSerializerImpl::importMesh: " + pMesh->getName() + ": " + what,
                     "MeshSerializerImpl::importMesh");
@@ -499,6 +491,7 @@ void MeshSerializerImpl::validateMesh(const Mesh* pMesh) {
         }
     }
     mMaxIndex.clear();
+    validateAnimationData(pMesh);
 }
 
 void MeshSerializerImpl::flipFromLittleEndian(void* pData, size_t vertexCount, size_t vertexSize,

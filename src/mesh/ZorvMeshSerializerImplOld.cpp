@@ -2,12 +2,14 @@
 #include "ZorvMeshSerializerImpl.h"
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "ZorvDataStream.h"
 #include "ZorvException.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvMesh.h"
 #include "ZorvMeshFileFormat.h"
 #include "ZorvStringConverter.h"
@@ -18,7 +20,8 @@ namespace Zorv {
 MeshSerializerImpl_v1_4::MeshSerializerImpl_v1_4() { mVersion = "[MeshSerializer_v1.40]"; }
 
 void MeshSerializerImpl_v1_4::readMeshLodInfo(DataStreamPtr& stream, Mesh* pMesh) {
-    pMesh->setLodStrategyName("Distance");
+    LodStrategyManager* lsm = LodStrategyManager::getSingletonPtr();
+    pMesh->setLodStrategy(lsm ? lsm->getStrategy("Distance") : nullptr);
     // These files store squared distances.
     readMeshLodLevels(stream, pMesh, true);
 }
@@ -30,6 +33,105 @@ void MeshSerializerImpl_v1_4::writeLodSummary(unsigned short numLevels, bool man
 }
 
 MeshSerializerImpl_v1_3::MeshSerializerImpl_v1_3() { mVersion = "[MeshSerializer_v1.30]"; }
+
+void MeshSerializerImpl_v1_3::readEdgeListLodInfo(DataStreamPtr& stream, EdgeData* edgeData) {
+    uint32 numTriangles = 0, numEdgeGroups = 0;
+    readInts(stream, &numTriangles, 1);
+    readInts(stream, &numEdgeGroups, 1);
+    checkAvailable(stream, static_cast<uint64>(numTriangles) * 48 + static_cast<uint64>(numEdgeGroups) * 14,
+                   "edge list triangles and groups");
+    edgeData->triangles.resize(numTriangles);
+    edgeData->triangleFaceNormals.resize(numTriangles);
+    edgeData->triangleLightFacings.resize(numTriangles);
+    for (uint32 t = 0; t < numTriangles; ++t) {
+        uint32 ints[8];
+        readInts(stream, ints, 8);
+        EdgeData::Triangle& tri = edgeData->triangles[t];
+        tri.indexSet = ints[0];
+        tri.vertexSet = ints[1];
+        for (int k = 0; k < 3; ++k) {
+            tri.vertIndex[k] = ints[2 + k];
+            tri.sharedVertIndex[k] = ints[5 + k];
+        }
+        float n[4];
+        readFloats(stream, n, 4);
+        edgeData->triangleFaceNormals[t] = Vector4(n[0], n[1], n[2], n[3]);
+    }
+    edgeData->isClosed = true;
+    for (uint32 g = 0; g < numEdgeGroups; ++g) {
+        const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
+        if (streamID != M_EDGE_GROUP) {
+            ZORV_EXCEPT(Exception::ERR_INTERNAL, "Missing M_EDGE_GROUP stream",
+                        "MeshSerializerImpl_v1_3::readEdgeListLodInfo");
+        }
+        readEdgeGroup(stream, edgeData, false);
+        for (const EdgeData::Edge& e : edgeData->edgeGroups.back().edges) {
+            if (e.degenerate) edgeData->isClosed = false;
+        }
+    }
+    reorganiseTriangles(edgeData);
+}
+
+void MeshSerializerImpl_v1_3::reorganiseTriangles(EdgeData* edgeData) {
+    const size_t numTriangles = edgeData->triangles.size();
+    if (edgeData->edgeGroups.size() == 1) {
+        edgeData->edgeGroups[0].triStart = 0;
+        edgeData->edgeGroups[0].triCount = numTriangles;
+        return;
+    }
+    // Group position by vertex set; triangles of an unknown set are left where they are and the
+    // edge list check rejects them later.
+    std::map<size_t, size_t> groupOfSet;
+    for (size_t g = 0; g < edgeData->edgeGroups.size(); ++g) {
+        groupOfSet.emplace(edgeData->edgeGroups[g].vertexSet, g);
+        edgeData->edgeGroups[g].triCount = 0;
+        edgeData->edgeGroups[g].triStart = 0;
+    }
+    std::vector<size_t> groupOf(numTriangles, 0);
+    for (size_t t = 0; t < numTriangles; ++t) {
+        auto found = groupOfSet.find(edgeData->triangles[t].vertexSet);
+        if (found == groupOfSet.end()) return;
+        groupOf[t] = found->second;
+        ++edgeData->edgeGroups[found->second].triCount;
+    }
+    // Already one run per group, in the order the groups first appear?
+    bool contiguous = true;
+    std::vector<bool> seen(edgeData->edgeGroups.size(), false);
+    for (size_t t = 0; t < numTriangles && contiguous; ++t) {
+        const size_t g = groupOf[t];
+        if (t == 0 || groupOf[t - 1] != g) {
+            if (seen[g]) contiguous = false;
+            seen[g] = true;
+            edgeData->edgeGroups[g].triStart = t;
+        }
+    }
+    if (contiguous) return;
+    size_t next = 0;
+    std::vector<size_t> slot(edgeData->edgeGroups.size());
+    for (size_t g = 0; g < edgeData->edgeGroups.size(); ++g) {
+        edgeData->edgeGroups[g].triStart = next;
+        slot[g] = next;
+        next += edgeData->edgeGroups[g].triCount;
+    }
+    std::vector<size_t> newIndex(numTriangles);
+    EdgeData::TriangleList triangles(numTriangles);
+    EdgeData::TriangleFaceNormalList normals(numTriangles);
+    for (size_t t = 0; t < numTriangles; ++t) {
+        const size_t to = slot[groupOf[t]]++;
+        newIndex[t] = to;
+        triangles[to] = edgeData->triangles[t];
+        normals[to] = edgeData->triangleFaceNormals[t];
+    }
+    edgeData->triangles.swap(triangles);
+    edgeData->triangleFaceNormals.swap(normals);
+    for (EdgeData::EdgeGroup& g : edgeData->edgeGroups) {
+        for (EdgeData::Edge& e : g.edges) {
+            // Out-of-range indices stay as they are, for the edge list check to reject.
+            if (e.triIndex[0] < numTriangles) e.triIndex[0] = newIndex[e.triIndex[0]];
+            if (!e.degenerate && e.triIndex[1] < numTriangles) e.triIndex[1] = newIndex[e.triIndex[1]];
+        }
+    }
+}
 
 MeshSerializerImpl_v1_2::MeshSerializerImpl_v1_2() { mVersion = "[MeshSerializer_v1.20]"; }
 

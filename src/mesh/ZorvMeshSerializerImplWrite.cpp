@@ -7,6 +7,7 @@
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLodStrategy.h"
 #include "ZorvLogManager.h"
 #include "ZorvMesh.h"
 #include "ZorvMeshFileFormat.h"
@@ -78,6 +79,9 @@ void MeshSerializerImpl::writeMesh(const Mesh* pMesh) {
     if (pMesh->getNumLodLevels() > 1) writeLodInfo(pMesh);
     writeBoundsInfo(pMesh);
     writeSubMeshNameTable(pMesh);
+    if (pMesh->isEdgeListBuilt()) writeEdgeList(pMesh);
+    if (pMesh->getPoseCount() > 0) writePoses(pMesh);
+    if (pMesh->hasVertexAnimation()) writeAnimations(pMesh);
     writeExtremes(pMesh);
 }
 
@@ -211,7 +215,7 @@ void MeshSerializerImpl::writeSubMeshBoneAssignment(const VertexBoneAssignment& 
 void MeshSerializerImpl::writeLodInfo(const Mesh* pMesh) {
     const unsigned short numLods = pMesh->getNumLodLevels();
     const bool isManual = pMesh->isLodManual();
-    writeLodSummary(numLods, isManual, pMesh->getLodStrategyName());
+    writeLodSummary(numLods, isManual, pMesh->getLodStrategy() ? pMesh->getLodStrategy()->getName() : String("Distance"));
     for (unsigned short i = 1; i < numLods; ++i) {
         if (isManual) {
             writeLodUsageManual(pMesh, i);
@@ -307,6 +311,10 @@ size_t MeshSerializerImpl::calcMeshSize(const Mesh* pMesh) {
     for (const SubMesh* sm : pMesh->getSubMeshes()) size += calcSubMeshSize(sm);
     if (pMesh->hasSkeleton()) size += calcSkeletonLinkSize(pMesh->getSkeletonName());
     size += calcSubMeshNameTableSize(pMesh);
+    if (pMesh->isEdgeListBuilt()) size += calcEdgeListSize(pMesh);
+    if (pMesh->hasVertexAnimation()) {
+        for (unsigned short i = 0; i < pMesh->getNumAnimations(); ++i) size += calcAnimationSize(pMesh->getAnimation(i));
+    }
     return size;
 }
 

@@ -1,6 +1,11 @@
 #include "ZorvSubMesh.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "ZorvException.h"
+#include "ZorvHardwareVertexBuffer.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvMesh.h"
 #include "ZorvVertexIndexData.h"
@@ -72,6 +77,43 @@ bool SubMesh::updateMaterialUsingTextureAliases() {
 void SubMesh::removeLodLevels() {
     for (IndexData* d : mLodFaceList) delete d;
     mLodFaceList.clear();
+}
+
+} // namespace Zorv
+
+namespace Zorv {
+
+void SubMesh::generateExtremes(size_t count) {
+    extremityPoints.clear();
+    const VertexData* vd = useSharedVertices ? (parent ? parent->sharedVertexData : nullptr) : vertexData;
+    if (count == 0 || !vd || vd->vertexCount == 0) return;
+    const VertexElement* pos = vd->vertexDeclaration->findElementBySemantic(SEM_POSITION);
+    if (!pos || pos->getType() != VET_FLOAT3) return;
+    HardwareVertexBufferSharedPtr buf = vd->vertexBufferBinding->getBuffer(pos->getSource());
+    const size_t n = std::min(vd->vertexCount, buf->getNumVertices());
+    std::vector<unsigned char> bytes(buf->getSizeInBytes());
+    buf->readData(0, bytes.size(), bytes.data());
+    std::vector<Vector3> points(n);
+    Vector3 centre = Vector3::ZERO;
+    for (size_t i = 0; i < n; ++i) {
+        float f[3];
+        std::memcpy(f, bytes.data() + i * buf->getVertexSize() + pos->getOffset(), 12);
+        points[i] = Vector3(f[0], f[1], f[2]);
+        centre += points[i];
+    }
+    centre /= static_cast<Real>(n);
+    // Farthest-point selection: the distance of each vertex to the nearest point chosen so far.
+    std::vector<Real> nearest(n);
+    for (size_t i = 0; i < n; ++i) nearest[i] = points[i].squaredDistance(centre);
+    while (extremityPoints.size() < count) {
+        size_t best = 0;
+        for (size_t i = 1; i < n; ++i) {
+            if (nearest[i] > nearest[best]) best = i;
+        }
+        if (!extremityPoints.empty() && nearest[best] <= 0) break;
+        extremityPoints.push_back(points[best]);
+        for (size_t i = 0; i < n; ++i) nearest[i] = std::min(nearest[i], points[i].squaredDistance(points[best]));
+    }
 }
 
 } // namespace Zorv

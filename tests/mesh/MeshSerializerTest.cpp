@@ -1,7 +1,11 @@
 // The mesh file: round trips, byte order, older versions and malformed files made from one valid file.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "MeshTestSupport.h"
+#include "ZorvAnimation.h"
+#include "ZorvEdgeListBuilder.h"
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
@@ -78,7 +82,7 @@ void expectSameMesh(const Mesh* orig, const Mesh* read) {
     EXPECT_EQ(read->getBoneAssignments().begin()->second.boneIndex, 12);
     ASSERT_EQ(read->getNumLodLevels(), 2);
     EXPECT_FALSE(read->isLodManual());
-    EXPECT_EQ(read->getLodStrategyName(), "Distance");
+    EXPECT_EQ(read->getLodStrategy()->getName(), "Distance");
     EXPECT_FLOAT_EQ(read->getLodLevel(1).userValue, 250.0f);
     EXPECT_EQ(indices(read->getSubMesh(0)->mLodFaceList[0]), (std::vector<uint32>{0, 1, 2}));
     EXPECT_EQ(read->getSubMesh(1)->mLodFaceList[0]->indexCount, 0u);
@@ -86,6 +90,42 @@ void expectSameMesh(const Mesh* orig, const Mesh* read) {
     EXPECT_FLOAT_EQ(read->getBounds().getMinimum().x, -1 - 0.05f);
     EXPECT_FLOAT_EQ(read->getBounds().getMaximum().z, 6 + 0.09f);
     EXPECT_FLOAT_EQ(read->getBoundingSphereRadius(), 9);
+
+    ASSERT_EQ(read->getPoseCount(), 2u);
+    EXPECT_EQ(read->getPose("frown")->getTarget(), 2);
+    EXPECT_EQ(read->getPose(0)->getVertexOffsets(), orig->getPose(0)->getVertexOffsets());
+    ASSERT_TRUE(read->hasAnimation("talk"));
+    const Animation* talk = read->getAnimation("talk");
+    EXPECT_FLOAT_EQ(talk->getLength(), 2);
+    ASSERT_EQ(talk->getNumVertexTracks(), 2);
+    const VertexAnimationTrack* poses = talk->getVertexTrack(0);
+    EXPECT_EQ(poses->getAssociatedVertexData(), read->sharedVertexData);
+    ASSERT_EQ(poses->getNumKeyFrames(), 2u);
+    const auto& refs = poses->getVertexPoseKeyFrame(1)->getPoseReferences();
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[1].poseIndex, 1);
+    EXPECT_FLOAT_EQ(refs[1].influence, 0.25f);
+    const VertexAnimationTrack* morph = talk->getVertexTrack(2);
+    EXPECT_EQ(morph->getAssociatedVertexData(), read->getSubMesh(1)->vertexData);
+    EXPECT_FLOAT_EQ(morph->getKeyFrame(1)->getTime(), 1.5f);
+    EXPECT_EQ(bufferBytes(morph->getVertexMorphKeyFrame(1)->getVertexBuffer()),
+              bufferBytes(orig->getAnimation("talk")->getVertexTrack(2)->getVertexMorphKeyFrame(1)->getVertexBuffer()));
+    EXPECT_EQ(read->getSharedVertexDataAnimationType(), VERTEX_ANIM_POSE);
+    EXPECT_EQ(read->getSubMesh(1)->getVertexAnimationType(), VERTEX_ANIM_MORPH);
+
+    ASSERT_TRUE(read->isEdgeListBuilt());
+    const EdgeData* edges = read->getEdgeList(0);
+    ASSERT_TRUE(edges);
+    ASSERT_EQ(edges->triangles.size(), 3u);
+    EXPECT_EQ(edges->triangles[2].vertexSet, 1u);
+    EXPECT_EQ(edges->triangleFaceNormals[2], Vector4(1, 0, 0, 3));
+    ASSERT_EQ(edges->edgeGroups.size(), 2u);
+    EXPECT_EQ(edges->edgeGroups[1].vertexData, read->getSubMesh(1)->vertexData);
+    EXPECT_EQ(edges->edgeGroups[0].edges[0].triIndex[1], 1u);
+    EXPECT_TRUE(edges->edgeGroups[0].edges[1].degenerate);
+    EXPECT_EQ(edges->edgeGroups[0].edges[1].triIndex[1], EdgeData::NO_TRIANGLE);
+    ASSERT_TRUE(read->getEdgeList(1));
+    EXPECT_TRUE(read->getEdgeList(1)->triangles.empty());
 }
 
 TEST_F(MeshSerializerTest, RoundTripKeepsEveryChunk) {
@@ -222,9 +262,9 @@ TEST_F(MeshSerializerTest, Version140StoresSquaredDistances) {
     b.chunk(M_MESH_LOD).u16(3).u8(0);
     for (float v : {100.0f, 400.0f}) b.chunk(M_MESH_LOD_USAGE).f32(v).chunk(M_MESH_LOD_GENERATED).u32(0).u8(0);
     MeshPtr read = newMesh("old140.mesh");
-    read->setLodStrategyName("PixelCount");
+    read->setLodStrategy(LodStrategyManager::getSingleton().getStrategy("PixelCount"));
     import(b.data, read.get());
-    EXPECT_EQ(read->getLodStrategyName(), "Distance");
+    EXPECT_EQ(read->getLodStrategy()->getName(), "Distance");
     ASSERT_EQ(read->getNumLodLevels(), 3);
     EXPECT_FLOAT_EQ(read->getLodLevel(1).userValue, 10);
     EXPECT_FLOAT_EQ(read->getLodLevel(2).userValue, 20);
@@ -287,9 +327,16 @@ size_t at(const std::string& bytes, const std::string& marker) {
 void put16(std::string& b, size_t pos, uint16 v) { std::memcpy(&b[pos], &v, 2); }
 void put32(std::string& b, size_t pos, uint32 v) { std::memcpy(&b[pos], &v, 4); }
 void putF(std::string& b, size_t pos, float v) { std::memcpy(&b[pos], &v, 4); }
-// The sample ends with the bounds (34 bytes), the name table ("body": 19) and one extremes chunk (32).
+// The sample ends with the bounds (34 bytes), the name table ("body": 19), the edge lists, the poses,
+// the animations and one extremes chunk (32).
 size_t extremesAt(const std::string& b) { return b.size() - 32; }
-size_t boundsAt(const std::string& b) { return b.size() - 32 - 19 - 34; }
+size_t boundsAt(const std::string& b) { return at(b, "body\n") - 14 - 34; }
+size_t edgeListsAt(const std::string& b) { return at(b, "body\n") + 5; }
+// The first edge list level, its first triangle and its first group.
+size_t edgeLodAt(const std::string& b) { return edgeListsAt(b) + 6; }
+size_t edgeTriangleAt(const std::string& b) { return edgeLodAt(b) + 18; }
+size_t edgeGroupAt(const std::string& b) { return edgeTriangleAt(b) + 3 * 48; }
+size_t firstTrackAt(const std::string& b) { return at(b, "talk\n") + 5 + 4; }
 
 const Malformed kMalformed[] = {
     {"Empty", [](std::string& b) { b.clear(); }, "Couldn't read 16 bit header value from input stream."},
@@ -328,6 +375,33 @@ const Malformed kMalformed[] = {
     {"ExtremesLengthPastEnd", [](std::string& b) { put32(b, extremesAt(b) + 2, 8 + 12 * 1000); },
      "extremity points at offset"},
     {"ExtremesUnknownSubMesh", [](std::string& b) { put16(b, extremesAt(b) + 6, 5); }, "sub-mesh 5 of bad.mesh"},
+    {"EdgeListPastLodLevels", [](std::string& b) { put16(b, edgeLodAt(b) + 6, 7); },
+     "an edge list for LOD level 7 but the mesh has 2"},
+    {"HugeEdgeTriangleCount", [](std::string& b) { put32(b, edgeLodAt(b) + 10, 0x10000000); },
+     "edge list triangles and groups at offset"},
+    {"EdgeTriangleVertexPastData", [](std::string& b) { put32(b, edgeTriangleAt(b) + 8, 99); },
+     "triangle 0 uses vertex 99 of 4"},
+    {"EdgeTriangleUnknownVertexSet", [](std::string& b) { put32(b, edgeTriangleAt(b) + 4, 6); },
+     "triangle 0 names vertex set 6 which has no edge group"},
+    {"EdgeGroupWithoutVertexData", [](std::string& b) { put32(b, edgeGroupAt(b) + 6, 5); },
+     "edge group 0 has no vertex data"},
+    {"EdgeGroupPastTriangles", [](std::string& b) { put32(b, edgeGroupAt(b) + 10, 2); }, "covers triangles 2 + 2 of 3"},
+    {"EdgePastTriangles", [](std::string& b) { put32(b, edgeGroupAt(b) + 22 + 4, 3); },
+     "an edge of group 0 names triangle 3 of 3"},
+    {"MissingEdgeGroup", [](std::string& b) { put16(b, edgeGroupAt(b), M_POSES); }, "Missing M_EDGE_GROUP stream"},
+    {"PoseTargetPastSubMeshes", [](std::string& b) { put16(b, at(b, "frown\n") + 6, 9); },
+     "pose frown targets 9, which has no vertex data"},
+    {"PoseVertexPastVertices", [](std::string& b) { put32(b, at(b, "smile\n") + 8 + 22 + 6, 4); },
+     "pose smile moves vertex 4 of 4"},
+    {"UnknownTrackType", [](std::string& b) { put16(b, firstTrackAt(b) + 6, 7); },
+     "has the type 7, expected 1 (morph) or 2 (pose)"},
+    {"TrackTargetWithoutData", [](std::string& b) { put16(b, firstTrackAt(b) + 8, 1); },
+     "targets sub-mesh 0, which has no vertex data"},
+    {"PoseReferencePastPoses", [](std::string& b) { put16(b, firstTrackAt(b) + 10 + 10 + 6, 5); },
+     "animation talk refers to pose 5 of 2"},
+    {"AnimationLengthNotFinite", [](std::string& b) { putF(b, at(b, "talk\n") + 5, INFINITY); },
+     "the length of an animation before offset"},
+    {"MorphKeysPastTheEnd", [](std::string& b) { b.resize(extremesAt(b) - 20); }, "morph key positions at offset"},
 };
 
 void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }

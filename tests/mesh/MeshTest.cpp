@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "MeshTestSupport.h"
+#include "ZorvAnimation.h"
+#include "ZorvMeshSerializer.h"
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
@@ -123,6 +125,10 @@ TEST_F(MeshTest, ManagerLoadsFromGroupsWithBufferPolicies) {
     EXPECT_EQ(m->sharedVertexData, nullptr);
     m->load();
     EXPECT_EQ(m->getNumSubMeshes(), 2);
+    // Nothing of the first load is left to be doubled by the second.
+    EXPECT_EQ(m->getBoneAssignments().size(), 1u);
+    EXPECT_EQ(m->getPoseCount(), 2u);
+    EXPECT_TRUE(m->isEdgeListBuilt());
     // A second request for the same name keeps the first policies.
     EXPECT_EQ(env.meshes->load("sample.mesh", "G").get(), m.get());
 }
@@ -135,6 +141,83 @@ TEST_F(MeshTest, MalformedFileLeavesMeshUnloaded) {
     MeshPtr m = env.meshes->getByName("broken.mesh", "G").staticCast<Mesh>();
     ASSERT_FALSE(m.isNull());
     EXPECT_EQ(m->getLoadingState(), Resource::LS_UNLOADED);
+}
+
+TEST_F(MeshTest, RetryAfterAFailedReadStartsFromAnEmptyMesh) {
+    MeshPtr src = newMesh("src");
+    fillSampleMesh(src.get());
+    const std::string good = exportBytes(src.get(), dir);
+    env.meshes->remove(src->getName());
+    // Cut inside the second sub-mesh: the first is read before the failure.
+    dir.write("media/retry.mesh", good.substr(0, good.find("Metal\n") + 8));
+    env.groups->addResourceLocation(dir.file("media"), "FileSystem", "G");
+    env.groups->initialiseResourceGroup("G");
+    EXPECT_THROW(env.meshes->load("retry.mesh", "G"), Exception);
+    MeshPtr m = env.meshes->getByName("retry.mesh", "G").staticCast<Mesh>();
+    EXPECT_EQ(m->getLoadingState(), Resource::LS_UNLOADED);
+    EXPECT_GE(m->getNumSubMeshes(), 1); // the partial data stays until the next attempt
+    dir.write("media/retry.mesh", good);
+    m->load();
+    EXPECT_EQ(m->getNumSubMeshes(), 2);
+}
+
+TEST_F(MeshTest, LodStrategiesByName) {
+    LodStrategyManager& lsm = *env.lodStrategies;
+    EXPECT_EQ(lsm.getStrategy("default")->getName(), "Distance");
+    EXPECT_EQ(lsm.getStrategy("nothing"), nullptr);
+    try {
+        lsm.addStrategy(new DistanceLodStrategy()); // replaces the registered one
+        struct Named : PixelCountLodStrategy {
+            Named() { mName = "default"; }
+        };
+        lsm.addStrategy(new Named());
+        FAIL();
+    } catch (const InvalidParametersException& e) {
+        EXPECT_EQ(e.getDescription(), "Lod strategy name must not be \"default\".");
+    }
+    MeshPtr m = newMesh("lodmesh");
+    EXPECT_EQ(m->getLodStrategy(), lsm.getDefaultStrategy());
+    m->setLodStrategy(lsm.getStrategy("PixelCount"));
+    EXPECT_EQ(m->getLodLevel(0).value, 3.4028235e38f);
+    m->setLodStrategy(nullptr); // the default
+    EXPECT_EQ(m->getLodStrategy()->getName(), "Distance");
+    EXPECT_EQ(m->getLodLevel(0).value, 0.0f);
+    // A file naming a strategy nobody registered falls back to the default, with a warning.
+    MeshPtr src = newMesh("src2");
+    fillSampleMesh(src.get());
+    std::string bytes = exportBytes(src.get(), dir);
+    bytes.replace(bytes.find("Distance\n"), 8, "Dis7ance");
+    MeshPtr read = newMesh("unknown-strategy.mesh");
+    MeshSerializer ser;
+    DataStreamPtr s = memoryStream(bytes);
+    ser.importMesh(s, read.get());
+    EXPECT_EQ(read->getLodStrategy(), lsm.getDefaultStrategy());
+    EXPECT_TRUE(env.listener.contains("names the unknown LOD strategy 'Dis7ance'"));
+}
+
+TEST_F(MeshTest, VertexAnimationTypesCannotMixOnOneVertexData) {
+    MeshPtr m = newMesh("mix");
+    fillSampleMesh(m.get());
+    EXPECT_EQ(m->getSharedVertexDataAnimationType(), VERTEX_ANIM_POSE);
+    m->createAnimation("other", 1)->createVertexTrack(0, m->sharedVertexData, VERTEX_ANIM_MORPH);
+    try {
+        m->_determineAnimationTypes();
+        FAIL();
+    } catch (const InvalidParametersException& e) {
+        EXPECT_EQ(e.getDescription(), "Animation tracks for shared vertex data on mesh mix try to mix vertex "
+                                      "animation types, which is not allowed.");
+    }
+    try {
+        m->createAnimation("other", 2);
+        FAIL();
+    } catch (const ItemIdentityException& e) {
+        EXPECT_EQ(e.getDescription(), "An animation with the name other already exists");
+    }
+    // The clone's tracks animate the clone's own vertex data.
+    m->removeAnimation("other");
+    MeshPtr c = m->clone("mix-copy");
+    EXPECT_EQ(c->getAnimation("talk")->getVertexTrack(2)->getAssociatedVertexData(), c->getSubMesh(1)->vertexData);
+    EXPECT_EQ(c->getPose("smile")->getVertexOffsets().size(), 2u);
 }
 
 TEST_F(MeshTest, Prefabs) {
@@ -335,16 +418,16 @@ TEST_F(MeshTest, LodIndexFollowsTheStrategyOrder) {
     m->_setLodUsage(1, u);
     u.userValue = 200;
     m->_setLodUsage(2, u);
-    m->setLodStrategyName("Distance"); // values become squared distances
+    m->setLodStrategy(LodStrategyManager::getSingleton().getStrategy("Distance")); // values become squared distances
     EXPECT_EQ(m->getLodIndex(150 * 150), 1);
     EXPECT_EQ(m->getLodIndex(50 * 50), 0);
     EXPECT_EQ(m->getLodIndex(1e9f), 2);
-    m->setLodStrategyName("PixelCount"); // descending: fewer pixels, coarser level
+    m->setLodStrategy(LodStrategyManager::getSingleton().getStrategy("PixelCount")); // descending: fewer pixels, coarser level
     u.userValue = 1000;
     m->_setLodUsage(1, u);
     u.userValue = 10;
     m->_setLodUsage(2, u);
-    m->setLodStrategyName("PixelCount");
+    m->setLodStrategy(LodStrategyManager::getSingleton().getStrategy("PixelCount"));
     EXPECT_EQ(m->getLodIndex(5000), 0);
     EXPECT_EQ(m->getLodIndex(500), 1);
     EXPECT_EQ(m->getLodIndex(1), 2);

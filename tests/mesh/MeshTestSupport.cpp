@@ -1,5 +1,7 @@
 #include "MeshTestSupport.h"
 
+#include "ZorvAnimation.h"
+#include "ZorvEdgeListBuilder.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
 #include "ZorvMeshSerializer.h"
@@ -72,11 +74,13 @@ MeshEnvironment::MeshEnvironment(bool writeOnlyDiscardLocks) {
         bufferImpl.reset(new DefaultHardwareBufferManagerBase());
     }
     buffers.reset(new HardwareBufferManager(bufferImpl.get()));
+    lodStrategies.reset(new LodStrategyManager());
     meshes.reset(new MeshManager());
 }
 
 MeshEnvironment::~MeshEnvironment() {
     meshes.reset();
+    lodStrategies.reset();
     buffers.reset();
     bufferImpl.reset();
     archives.reset();
@@ -162,6 +166,54 @@ void fillSampleMesh(Mesh* mesh, size_t sharedVertices) {
 
     mesh->_setBounds(AxisAlignedBox(-1, -2, -3, 4, 5, 6), false);
     mesh->_setBoundingSphereRadius(9);
+
+    Pose* smile = mesh->createPose(0, "smile");
+    smile->addVertex(1, Vector3(1, 2, 3));
+    smile->addVertex(3, Vector3(0, 0.5f, 0));
+    Pose* frown = mesh->createPose(2, "frown");
+    frown->addVertex(0, Vector3(0, -1, 0));
+
+    Animation* talk = mesh->createAnimation("talk", 2);
+    VertexAnimationTrack* poses = talk->createVertexTrack(0, mesh->sharedVertexData, VERTEX_ANIM_POSE);
+    poses->createVertexPoseKeyFrame(0)->addPoseReference(0, 1.0f);
+    VertexPoseKeyFrame* k1 = poses->createVertexPoseKeyFrame(1);
+    k1->addPoseReference(0, 0.5f);
+    k1->addPoseReference(1, 0.25f);
+    VertexAnimationTrack* morph = talk->createVertexTrack(2, b->vertexData, VERTEX_ANIM_MORPH);
+    for (float t : {0.0f, 1.5f}) {
+        std::vector<float> positions;
+        for (int i = 0; i < 9; ++i) positions.push_back(t + static_cast<float>(i));
+        std::vector<unsigned char> bytes(positions.size() * 4);
+        std::memcpy(bytes.data(), positions.data(), bytes.size());
+        morph->createVertexMorphKeyFrame(t)->setVertexBuffer(makeBuffer(12, 3, bytes));
+    }
+
+    // Level 0: two triangles of the shared data sharing an edge, one of sub-mesh 1's data.
+    EdgeData* edges = new EdgeData();
+    EdgeData::Triangle t0, t1, t2;
+    t0.vertIndex[0] = 0, t0.vertIndex[1] = 1, t0.vertIndex[2] = 2;
+    t0.sharedVertIndex[0] = 0, t0.sharedVertIndex[1] = 1, t0.sharedVertIndex[2] = 2;
+    t1.vertIndex[0] = 0, t1.vertIndex[1] = 2, t1.vertIndex[2] = 3;
+    t1.sharedVertIndex[0] = 0, t1.sharedVertIndex[1] = 2, t1.sharedVertIndex[2] = 3;
+    t2.indexSet = 1, t2.vertexSet = 1;
+    t2.vertIndex[0] = 2, t2.vertIndex[1] = 1, t2.vertIndex[2] = 0;
+    t2.sharedVertIndex[0] = 4, t2.sharedVertIndex[1] = 5, t2.sharedVertIndex[2] = 6;
+    edges->triangles = {t0, t1, t2};
+    edges->triangleFaceNormals = {Vector4(0, 0, 1, -1), Vector4(0, 0, 2, 0), Vector4(1, 0, 0, 3)};
+    edges->triangleLightFacings.resize(3);
+    EdgeData::EdgeGroup g0, g1;
+    g0.vertexSet = 0, g0.vertexData = mesh->sharedVertexData, g0.triStart = 0, g0.triCount = 2;
+    EdgeData::Edge shared, open;
+    shared.triIndex[0] = 0, shared.triIndex[1] = 1, shared.degenerate = false;
+    shared.vertIndex[0] = 2, shared.vertIndex[1] = 0, shared.sharedVertIndex[0] = 2, shared.sharedVertIndex[1] = 0;
+    open.triIndex[0] = 0, open.vertIndex[0] = 0, open.vertIndex[1] = 1, open.sharedVertIndex[1] = 1;
+    g0.edges = {shared, open};
+    g1.vertexSet = 1, g1.vertexData = b->vertexData, g1.triStart = 2, g1.triCount = 1;
+    open.triIndex[0] = 2, open.vertIndex[0] = 2, open.sharedVertIndex[0] = 4;
+    g1.edges = {open};
+    edges->edgeGroups = {g0, g1};
+    mesh->_setEdgeList(0, edges);
+    mesh->_setEdgeList(1, new EdgeData()); // a level without triangles
 }
 
 std::string exportBytes(const Mesh* mesh, const TempDir& dir, Serializer::Endian endian) {

@@ -10,6 +10,8 @@
 #include "ZorvDataStream.h"
 #include "ZorvDefaultHardwareBufferManager.h"
 #include "ZorvFileSystem.h"
+#include "ZorvLodStrategy.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvLogManager.h"
 #include "ZorvMesh.h"
 #include "ZorvMeshManager.h"
@@ -34,6 +36,7 @@ public:
     Zorv::FileSystemArchiveFactory fsFactory;
     std::unique_ptr<Zorv::HardwareBufferManagerBase> bufferImpl;
     std::unique_ptr<Zorv::HardwareBufferManager> buffers;
+    std::unique_ptr<Zorv::LodStrategyManager> lodStrategies;
     std::unique_ptr<Zorv::MeshManager> meshes;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #ifdef ZORV_HAVE_JSON
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 
 using namespace Zorv;
 using namespace ZorvTest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -108,6 +110,14 @@ TEST_P(MeshUpgradeTest, OldVersionBecomesTheCurrentOneWithTheSameGeometry) {
     const Geometry expected = geometryOf(before.get());
     // The reader undid the mirroring of v.
     EXPECT_EQ(expected.uvs, (std::vector<std::vector<float>>{{0, 0.25f}, {1, 0.25f}, {0, 0.75f}}));
+
+    // The old geometry layout is walked with its own chunk names.
+    const ToolRun info = runTool(ZORV_TOOL_MESHINFO, {old, "--chunks"}, dir);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("version: [MeshSerializer_v1.10] (older"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("      0x5300 M_GEOMETRY_TEXCOORDS at 78, length 32\n    0x4000 M_SUBMESH at 110"),
+              std::string::npos)
+        << info.out;
 
     const ToolRun run = runTool(ZORV_TOOL_MESHUPGRADE, {old, dir.file("new.mesh"), "--endian", endian}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -217,6 +227,38 @@ TEST(MeshInfoTest, TextOutputNamesVersionBoundsSubMeshesAndLevels) {
     EXPECT_NE(broken.err.find("broken.mesh"), std::string::npos) << broken.err;
 }
 
+TEST(MeshInfoTest, PosesTheEngineSkipsAreCountedAndListedAndStopAnUpgrade) {
+    TempDir dir("meshinfo-poses");
+    Tools::ToolEnvironment env;
+    // A pose chunk at the end of the mesh's chunks: the engine's reader steps over it.
+    Bytes vertex;
+    vertex.u32(1).f32(0).f32(0.5f).f32(0);
+    Bytes pose;
+    pose.str("smile").u16(0).chunk(0xC111, vertex);
+    Bytes poses;
+    poses.chunk(0xC100, pose);
+    Bytes extra;
+    extra.chunk(0xC000, poses);
+    const std::string path = dir.write("posed.mesh", readFile(writeSampleMesh(env, dir)) + extra.data);
+    fs::remove(dir.file("sample.mesh"));
+
+    const ToolRun info = runTool(ZORV_TOOL_MESHINFO, {path, "--chunks"}, dir);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("not read by this version of the engine: 0 edge list level(s), 1 pose(s), 0 animation(s)"),
+              std::string::npos)
+        << info.out;
+    for (const char* line : {"  0x3000 M_MESH at ", "    0x4000 M_SUBMESH at ", "      0x5000 M_GEOMETRY at ",
+                             "    0x8000 M_MESH_LOD at ", "      0x8100 M_MESH_LOD_USAGE at ",
+                             "    0xC000 M_POSES at ", "      0xC100 M_POSE at "}) {
+        EXPECT_NE(info.out.find(line), std::string::npos) << "missing: " << line << "in:\n" << info.out;
+    }
+
+    const ToolRun upgrade = runTool(ZORV_TOOL_MESHUPGRADE, {path, dir.file("out.mesh")}, dir);
+    EXPECT_EQ(upgrade.status, 1);
+    EXPECT_NE(upgrade.err.find("1 pose(s)"), std::string::npos) << upgrade.err;
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"posed.mesh"});
+}
+
 #ifdef ZORV_HAVE_JSON
 TEST(MeshInfoTest, JsonOutputParsesBackToTheSameFacts) {
     TempDir dir("meshinfo-json");
@@ -243,6 +285,15 @@ TEST(MeshInfoTest, JsonOutputParsesBackToTheSameFacts) {
     EXPECT_EQ(j["subMeshes"][1]["vertexData"]["vertexCount"], 3);
     EXPECT_EQ(j["lod"]["levels"], 2);
     EXPECT_EQ(j["lod"]["usages"][0]["indexCounts"], nlohmann::json::array({3, 0}));
+    EXPECT_EQ(j["notRead"]["poses"], 0);
+    EXPECT_FALSE(j.contains("chunks"));
+    const ToolRun withChunks = runTool(ZORV_TOOL_MESHINFO, {path, "--json", "--chunks"}, dir);
+    ASSERT_EQ(withChunks.status, 0) << withChunks.err;
+    const nlohmann::json c = nlohmann::json::parse(withChunks.out)["chunks"];
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0]["name"], "M_MESH");
+    EXPECT_EQ(c[0]["offset"], 25); // after the header id and "[MeshSerializer_v1.41]\n"
+    EXPECT_EQ(c[0]["children"][0]["name"], "M_GEOMETRY");
 }
 #endif
 

@@ -25,6 +25,7 @@ ToolEnvironment::ToolEnvironment(bool verbose) {
     mArchives.reset(new ArchiveManager());
     mGroups.reset(new ResourceGroupManager());
     mBuffers.reset(new DefaultHardwareBufferManager());
+    mLodStrategies.reset(new LodStrategyManager());
     mMeshes.reset(new MeshManager());
     // Tools show and rewrite the bounds a file stores; padding them on every read would grow them
     // with each upgrade.
@@ -33,6 +34,7 @@ ToolEnvironment::ToolEnvironment(bool verbose) {
 
 ToolEnvironment::~ToolEnvironment() {
     mMeshes.reset();
+    mLodStrategies.reset();
     mBuffers.reset();
     mArchives.reset();
     mGroups.reset();

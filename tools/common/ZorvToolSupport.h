@@ -9,6 +9,7 @@
 #include "ZorvDefaultHardwareBufferManager.h"
 #include "ZorvLogManager.h"
 #include "ZorvMesh.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvMeshManager.h"
 #include "ZorvResourceGroupManager.h"
 #include "ZorvSerializer.h"
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<ArchiveManager> mArchives;
     std::unique_ptr<ResourceGroupManager> mGroups;
     std::unique_ptr<DefaultHardwareBufferManager> mBuffers;
+    std::unique_ptr<LodStrategyManager> mLodStrategies;
     std::unique_ptr<MeshManager> mMeshes;
     unsigned mCounter = 0;
 };

@@ -8,7 +8,10 @@
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLodStrategy.h"
 #include "ZorvMesh.h"
+#include "ZorvMeshChunks.h"
+#include "ZorvMeshFileFormat.h"
 #include "ZorvStringConverter.h"
 #include "ZorvSubMesh.h"
 #include "ZorvToolSupport.h"
@@ -21,13 +24,30 @@ using namespace Zorv::Tools;
 namespace {
 
 const char* const kUsage =
-    "usage: zorv-meshinfo FILE.mesh [--json]\n"
+    "usage: zorv-meshinfo FILE.mesh [--json] [--chunks]\n"
     "\n"
     "Prints a mesh file's version and byte order, bounds and bounding radius, skeleton link, the\n"
     "shared vertex data, each sub-mesh (name, material, operation, vertex data and declaration,\n"
-    "index count and width), levels of detail and bone assignments. --json prints the same as one\n"
-    "JSON object. Edge lists, poses and vertex animations are skipped by this version of the engine's\n"
-    "reader and are not listed. Exit status 1 when the file cannot be read.\n";
+    "index count and width), levels of detail and bone assignments. Edge lists, poses and vertex\n"
+    "animations are counted from the file (this version of the engine skips them when reading).\n"
+    "  --json    the same as one JSON object, for scripts\n"
+    "  --chunks  also the file's chunk tree: id, name, offset and stated length of every chunk\n"
+    "Exit status 1 when the file cannot be read, 2 for wrong arguments.\n";
+
+/// What the file holds that the engine's reader skips.
+struct Unread {
+    size_t edgeListLevels = 0;
+    size_t poses = 0;
+    size_t animations = 0;
+};
+
+Unread countUnread(const std::vector<MeshChunk>& chunks) {
+    Unread u;
+    for (const MeshChunk* c : findMeshChunks(chunks, M_EDGE_LISTS)) u.edgeListLevels += c->children.size();
+    for (const MeshChunk* c : findMeshChunks(chunks, M_POSES)) u.poses += c->children.size();
+    for (const MeshChunk* c : findMeshChunks(chunks, M_ANIMATIONS)) u.animations += c->children.size();
+    return u;
+}
 
 const char* typeName(VertexElementType t) {
     switch (t) {
@@ -186,7 +206,35 @@ void vertexDataText(std::ostream& out, const char* indent, const VertexData* vd)
     }
 }
 
-String json(const String& path, const MeshFileHeader& header, const Mesh* mesh, bool current) {
+void chunksJson(Json& j, const std::vector<MeshChunk>& chunks, bool old) {
+    for (const MeshChunk& c : chunks) {
+        j.beginObject()
+            .value("id", static_cast<size_t>(c.id))
+            .value("name", meshChunkName(c.id, old))
+            .value("offset", c.offset)
+            .value("length", static_cast<size_t>(c.length));
+        if (!c.children.empty()) {
+            j.beginArray("children");
+            chunksJson(j, c.children, old);
+            j.end();
+        }
+        j.end();
+    }
+}
+
+void chunksText(std::ostream& out, const std::vector<MeshChunk>& chunks, bool old, int depth) {
+    static const char* digits = "0123456789ABCDEF";
+    for (const MeshChunk& c : chunks) {
+        String id = "0x";
+        for (int shift = 12; shift >= 0; shift -= 4) id += digits[(c.id >> shift) & 0xF];
+        out << String(2 + 2 * depth, ' ') << id << " " << meshChunkName(c.id, old) << " at " << c.offset
+            << ", length " << c.length << "\n";
+        chunksText(out, c.children, old, depth + 1);
+    }
+}
+
+String json(const String& path, const MeshFileHeader& header, const Mesh* mesh, bool current,
+            const std::vector<MeshChunk>& chunks, bool withChunks) {
     Json j;
     j.beginObject();
     j.value("file", path).value("version", header.version).value("currentVersion", current);
@@ -223,7 +271,7 @@ String json(const String& path, const MeshFileHeader& header, const Mesh* mesh, 
         j.end();
     }
     j.end();
-    j.beginObject("lod").value("strategy", mesh->getLodStrategyName());
+    j.beginObject("lod").value("strategy", mesh->getLodStrategy()->getName());
     j.value("levels", static_cast<size_t>(mesh->getNumLodLevels())).value("manual", mesh->isLodManual());
     j.beginArray("usages");
     for (unsigned short l = 1; l < mesh->getNumLodLevels(); ++l) {
@@ -242,11 +290,23 @@ String json(const String& path, const MeshFileHeader& header, const Mesh* mesh, 
         j.end();
     }
     j.end().end();
+    const Unread unread = countUnread(chunks);
+    j.beginObject("notRead")
+        .value("edgeListLevels", unread.edgeListLevels)
+        .value("poses", unread.poses)
+        .value("animations", unread.animations)
+        .end();
+    if (withChunks) {
+        j.beginArray("chunks");
+        chunksJson(j, chunks, usesOldGeometryLayout(header.version));
+        j.end();
+    }
     j.end();
     return j.str() + "\n";
 }
 
-String plainText(const String& path, const MeshFileHeader& header, const Mesh* mesh, bool current) {
+String plainText(const String& path, const MeshFileHeader& header, const Mesh* mesh, bool current,
+                 const std::vector<MeshChunk>& chunks, bool withChunks) {
     std::ostringstream out;
     out << path << "\n";
     out << "version: " << header.version << (current ? " (current)" : " (older; zorv-meshupgrade writes the current one)")
@@ -280,7 +340,7 @@ String plainText(const String& path, const MeshFileHeader& header, const Mesh* m
         for (const auto& a : sm->getTextureAliases()) out << "     texture alias " << a.first << " = " << a.second << "\n";
         if (!sm->extremityPoints.empty()) out << "     extremity points: " << sm->extremityPoints.size() << "\n";
     }
-    out << "levels of detail: " << mesh->getNumLodLevels() << " (strategy " << mesh->getLodStrategyName()
+    out << "levels of detail: " << mesh->getNumLodLevels() << " (strategy " << mesh->getLodStrategy()->getName()
         << (mesh->getNumLodLevels() > 1 ? (mesh->isLodManual() ? ", manual" : ", generated") : "") << ")\n";
     for (unsigned short l = 1; l < mesh->getNumLodLevels(); ++l) {
         const MeshLodUsage& u = mesh->getLodLevel(l);
@@ -296,7 +356,13 @@ String plainText(const String& path, const MeshFileHeader& header, const Mesh* m
         }
         out << "\n";
     }
-    out << "edge lists, poses, animations: not read by this version of the engine\n";
+    const Unread unread = countUnread(chunks);
+    out << "not read by this version of the engine: " << unread.edgeListLevels << " edge list level(s), "
+        << unread.poses << " pose(s), " << unread.animations << " animation(s)\n";
+    if (withChunks) {
+        out << "chunks:\n";
+        chunksText(out, chunks, usesOldGeometryLayout(header.version), 0);
+    }
     return out.str();
 }
 
@@ -305,6 +371,7 @@ String plainText(const String& path, const MeshFileHeader& header, const Mesh* m
 int main(int argc, char** argv) {
     String path;
     bool asJson = false;
+    bool withChunks = false;
     for (int i = 1; i < argc; ++i) {
         const String arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -312,6 +379,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--json") {
             asJson = true;
+        } else if (arg == "--chunks") {
+            withChunks = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::cerr << "zorv-meshinfo: unknown option " << arg << "\n\n" << kUsage;
             return 2;
@@ -330,8 +399,10 @@ int main(int argc, char** argv) {
         ToolEnvironment env;
         MeshFileHeader header;
         MeshPtr mesh = loadMeshFile(env, path, &header);
+        const std::vector<MeshChunk> chunks = walkMeshChunks(readWholeFile(path), header);
         const bool current = header.version == "[MeshSerializer_v1.41]";
-        std::cout << (asJson ? json(path, header, mesh.get(), current) : plainText(path, header, mesh.get(), current));
+        std::cout << (asJson ? json(path, header, mesh.get(), current, chunks, withChunks)
+                             : plainText(path, header, mesh.get(), current, chunks, withChunks));
         return 0;
     } catch (const Exception& e) {
         std::cerr << "zorv-meshinfo: " << path << ": " << e.getDescription() << "\n";
