@@ -8,6 +8,7 @@
 #include "ZorvPrerequisites.h"
 
 #include "ZorvColourValue.h"
+#include "ZorvGpuProgramParams.h"
 #include "ZorvMath.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlaneBoundedVolume.h"
@@ -151,6 +152,9 @@ public:
      * @throws ItemIdentityException when there is none.
      */
     const Vector4& getCustomParameter(uint16 index) const;
+    /// Writes custom parameter `paramIndex` at the entry's place in `params` ("light_custom"); nothing when absent.
+    void _updateCustomGpuParameter(uint16 paramIndex, const GpuProgramParameters::AutoConstantEntry& constantEntry,
+                                   GpuProgramParameters* params) const;
 
     // ---- movable object --------------------------------------------------------------
 

@@ -24,6 +24,7 @@
 namespace Zorv {
 
 class Frustum;
+class GpuProgram;
 class GpuProgramParameters;
 class HardwareOcclusionQuery;
 class Light;
@@ -282,12 +283,23 @@ public:
     virtual bool _supportsVertexPrograms() const;
 
     // ---- GPU programs ----------------------------------------------------------------
-    /// Binds parameters for the bound program of a type (`variabilityMask` selects what changed).
+    /**
+     * @brief Makes a program current for its type; the base sets the type's bound flag.
+     *
+     * Render systems extend it (and call the base) to bind the program on the device.
+     */
+    virtual void bindGpuProgram(GpuProgram* prg);
+    /**
+     * @brief Binds parameters for the bound program of a type (`variabilityMask` selects what changed).
+     *
+     * The base remembers them as the type's active parameters, whose pass iteration number
+     * `updatePassIterationRenderState` advances; render systems call it from their own version.
+     */
     virtual void bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                           uint16 variabilityMask);
     /// Binds only the pass iteration number of the bound program of a type.
     virtual void bindGpuProgramPassIterationParameters(GpuProgramType gptype);
-    /// Clears the bound flag of a type; unbinding a bound vertex program dirties the clip planes.
+    /// Clears the bound flag and active parameters of a type; unbinding a bound vertex program dirties the clip planes.
     virtual void unbindGpuProgram(GpuProgramType gptype);
     virtual bool isGpuProgramBound(GpuProgramType gptype);
 
@@ -361,9 +373,9 @@ public:
     /**
      * @brief Moves to the next pass iteration; false when no further iteration is due.
      *
-     * Decrements the iteration count and increments the iteration number. GPU program parameters
-     * do not exist in the library yet; once they do, the bound ones get their pass iteration
-     * number advanced here and rebound through `bindGpuProgramPassIterationParameters`.
+     * Decrements the iteration count and increments the iteration number; the active parameters
+     * of the vertex, geometry and fragment programs get their pass iteration number advanced and
+     * are rebound through `bindGpuProgramPassIterationParameters`.
      */
     bool updatePassIterationRenderState();
 
@@ -396,6 +408,9 @@ protected:
     bool mVertexProgramBound = false;
     bool mGeometryProgramBound = false;
     bool mFragmentProgramBound = false;
+    GpuProgramParametersSharedPtr mActiveVertexGpuProgramParameters;
+    GpuProgramParametersSharedPtr mActiveGeometryGpuProgramParameters;
+    GpuProgramParametersSharedPtr mActiveFragmentGpuProgramParameters;
 
     PlaneList mClipPlanes;
     bool mClipPlanesDirty = true;

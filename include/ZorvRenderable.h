@@ -8,6 +8,7 @@
 #include "ZorvPrerequisites.h"
 
 #include "ZorvAny.h"
+#include "ZorvGpuProgramParams.h"
 #include "ZorvHashedVector.h"
 #include "ZorvUserObjectBindings.h"
 #include "ZorvVector4.h"
@@ -98,9 +99,15 @@ public:
      */
     const Vector4& getCustomParameter(size_t index) const;
 
-    // The GPU program hook `_updateCustomGpuParameter(entry, params)` joins the interface with GPU
-    // program parameters, whose constant entries it needs in full; it writes the custom parameter
-    // named by the entry's data at the entry's physical index.
+    /**
+     * @brief Writes the custom parameter named by the entry's extra data into `params` at the
+     * entry's physical index ("custom" and "animation_parametric" automatic constants).
+     *
+     * Nothing is written when the renderable has no parameter of that index. Override to supply
+     * values computed on the fly.
+     */
+    virtual void _updateCustomGpuParameter(const GpuProgramParameters::AutoConstantEntry& constantEntry,
+                                           GpuProgramParameters* params) const;
 
     /// The unnamed user value (see `getUserObjectBindings` for named ones).
     void setUserAny(const Any& anything) { getUserObjectBindings().setUserAny(anything); }

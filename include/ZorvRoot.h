@@ -282,6 +282,7 @@ private:
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<ArchiveFactory> mZipArchiveFactory;
     bool mImageCodecsStarted = false;
+    std::unique_ptr<HighLevelGpuProgramManager> mHighLevelGpuProgramManager;
     std::unique_ptr<ScriptCompilerManager> mCompilerManager;
     std::unique_ptr<MovableObjectFactory> mLightFactory;
     std::unique_ptr<ControllerManager> mControllerManager; // made by initialise

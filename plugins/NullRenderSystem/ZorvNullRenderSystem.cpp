@@ -2,6 +2,8 @@
 
 #include "ZorvDefaultHardwareBufferManager.h"
 #include "ZorvException.h"
+#include "ZorvGpuProgramParams.h"
+#include "ZorvNullGpuProgram.h"
 #include "ZorvHashedVector.h"
 #include "ZorvLogManager.h"
 #include "ZorvNullRenderTargets.h"
@@ -46,7 +48,10 @@ NullRenderSystem::NullRenderSystem() {
     mEventNames.push_back("DeviceRestored");
 }
 
-NullRenderSystem::~NullRenderSystem() { shutdown(); }
+NullRenderSystem::~NullRenderSystem() {
+    shutdown();
+    delete mGlslFactory;
+}
 
 const String& NullRenderSystem::getName() const { return kName; }
 
@@ -118,8 +123,13 @@ RenderSystemCapabilities* NullRenderSystem::createRenderSystemCapabilities() con
         RSC_STENCIL_WRAP,       RSC_VBO,                 RSC_SCISSOR_TEST,       RSC_HWOCCLUSION,
         RSC_USER_CLIP_PLANES,   RSC_VERTEX_FORMAT_UBYTE4, RSC_INFINITE_FAR_PLANE, RSC_HWRENDER_TO_TEXTURE,
         RSC_TEXTURE_FLOAT,      RSC_NON_POWER_OF_2_TEXTURES, RSC_TEXTURE_3D,    RSC_POINT_SPRITES,
-        RSC_POINT_EXTENDED_PARAMETERS, RSC_MIPMAP_LOD_BIAS, RSC_MRT_DIFFERENT_BIT_DEPTHS,
+        RSC_POINT_EXTENDED_PARAMETERS, RSC_MIPMAP_LOD_BIAS, RSC_MRT_DIFFERENT_BIT_DEPTHS, RSC_VERTEX_PROGRAM,
+        RSC_FRAGMENT_PROGRAM,
     };
+    // The GL plug-in's program syntaxes, so that the same materials are supported here.
+    caps->addShaderProfile("arbvp1");
+    caps->addShaderProfile("arbfp1");
+    caps->addShaderProfile("glsl");
     for (Capabilities c : supported) caps->setCapability(c);
     caps->setNumTextureUnits(16);
     caps->setStencilBufferBitDepth(8);
@@ -144,6 +154,11 @@ RenderWindow* NullRenderSystem::_initialise(bool autoCreateWindow, const String&
     if (!HardwareBufferManager::getSingletonPtr()) mHardwareBufferManager = new DefaultHardwareBufferManager();
     // Likewise the texture manager, which needs the capabilities.
     if (!TextureManager::getSingletonPtr()) mTextureManager = new NullTextureManager(*this);
+    if (!GpuProgramManager::getSingletonPtr()) mGpuProgramManager = new NullGpuProgramManager();
+    if (HighLevelGpuProgramManager* hl = HighLevelGpuProgramManager::getSingletonPtr()) {
+        if (!mGlslFactory) mGlslFactory = new NullHighLevelGpuProgramFactory();
+        hl->addFactory(mGlslFactory);
+    }
     mInitialised = true;
 
     if (!autoCreateWindow) return nullptr;
@@ -161,6 +176,14 @@ void NullRenderSystem::shutdown() {
     delete mTextureManager;
     mTextureManager = nullptr;
     RenderSystem::shutdown();
+    mActiveVertexGpuProgramParameters.setNull();
+    mActiveGeometryGpuProgramParameters.setNull();
+    mActiveFragmentGpuProgramParameters.setNull();
+    if (mGlslFactory) {
+        if (HighLevelGpuProgramManager* hl = HighLevelGpuProgramManager::getSingletonPtr()) hl->removeFactory(mGlslFactory);
+    }
+    delete mGpuProgramManager;
+    mGpuProgramManager = nullptr;
     delete mHardwareBufferManager;
     mHardwareBufferManager = nullptr;
     delete mRealCapabilities;
@@ -367,9 +390,28 @@ void NullRenderSystem::_render(const RenderOperation& op) {
     }
 }
 
+void NullRenderSystem::bindGpuProgram(GpuProgram* prg) {
+    record("bindGpuProgram", prg ? prg->getName() : String("none"), prg ? int(prg->getType()) : -1);
+    RenderSystem::bindGpuProgram(prg);
+}
+
+void NullRenderSystem::unbindGpuProgram(GpuProgramType gptype) {
+    record("unbindGpuProgram", gptype);
+    RenderSystem::unbindGpuProgram(gptype);
+}
+
 void NullRenderSystem::bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                                 uint16 variabilityMask) {
     record("bindGpuProgramParameters", gptype, params.isNull() ? "none" : "parameters", variabilityMask);
+    RenderSystem::bindGpuProgramParameters(gptype, params, variabilityMask);
+    if (params.isNull()) return;
+    params->_copySharedParams();
+    // The upload: every float value, as a device would receive it.
+    if (mRecording) {
+        String values;
+        for (float f : params->getFloatConstantList()) values += (values.empty() ? "" : ",") + StringConverter::toString(f);
+        record("uploadGpuProgramParameters", gptype, values);
+    }
 }
 void NullRenderSystem::bindGpuProgramPassIterationParameters(GpuProgramType gptype) {
     record("bindGpuProgramPassIterationParameters", gptype);

@@ -13,6 +13,7 @@ namespace Zorv {
 
 class NullRenderTexture;
 class NullTextureManager;
+class HighLevelGpuProgramFactory;
 
 class NullRenderSystem : public RenderSystem, public NullRenderSystemControl {
 public:
@@ -90,6 +91,8 @@ public:
                                 bool twoSidedOperation) override;
     void setNormaliseNormals(bool normalise) override;
     void _render(const RenderOperation& op) override;
+    void bindGpuProgram(GpuProgram* prg) override;
+    void unbindGpuProgram(GpuProgramType gptype) override;
     void bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                   uint16 variabilityMask) override;
     void bindGpuProgramPassIterationParameters(GpuProgramType gptype) override;
@@ -153,6 +156,8 @@ private:
     HardwareBufferManager* mHardwareBufferManager = nullptr;
     NullTextureManager* mTextureManager = nullptr;
     std::map<PixelFormat, PixelFormat> mNativeFormats;
+    GpuProgramManager* mGpuProgramManager = nullptr;
+    HighLevelGpuProgramFactory* mGlslFactory = nullptr;
     bool mInitialised = false;
 };
 

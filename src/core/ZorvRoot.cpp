@@ -16,6 +16,7 @@
 #include "ZorvFileSystem.h"
 #include "ZorvFreeImageCodec.h"
 #include "ZorvHardwareBufferManager.h"
+#include "ZorvHighLevelGpuProgramManager.h"
 #include "ZorvLight.h"
 #include "ZorvLodStrategyManager.h"
 #include "ZorvLogManager.h"
@@ -104,6 +105,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         DDSCodec::startup();
         FreeImageCodec::startup();
 
+        mHighLevelGpuProgramManager = std::make_unique<HighLevelGpuProgramManager>();
         mCompilerManager = std::make_unique<ScriptCompilerManager>();
 
         mAutoWindow = nullptr;
@@ -146,6 +148,7 @@ void Root::releaseAll() {
     mMeshManager.reset();
     mLodStrategyManager.reset();
     mControllerManager.reset();
+    mHighLevelGpuProgramManager.reset();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
 

@@ -4,4 +4,16 @@ list(APPEND ZORV_CORE_SOURCES
     material/ZorvTechnique.cpp
     material/ZorvMaterial.cpp
     material/ZorvMaterialManager.cpp
+    material/ZorvAutoParamDataSource.cpp
+    material/ZorvAutoParamDataSourcePass.cpp
+    material/ZorvGpuNamedConstants.cpp
+    material/ZorvGpuProgram.cpp
+    material/ZorvGpuProgramManager.cpp
+    material/ZorvGpuProgramParams.cpp
+    material/ZorvGpuProgramParamsAuto.cpp
+    material/ZorvGpuProgramUsage.cpp
+    material/ZorvGpuSharedParameters.cpp
+    material/ZorvHighLevelGpuProgram.cpp
+    material/ZorvHighLevelGpuProgramManager.cpp
+    material/ZorvUnifiedHighLevelGpuProgram.cpp
 )

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZorvException.h"
+#include "ZorvGpuProgram.h"
 #include "ZorvHardwareOcclusionQuery.h"
 #include "ZorvLogManager.h"
 #include "ZorvRenderOperation.h"
@@ -248,17 +249,39 @@ void RenderSystem::markGpuProgramBound(GpuProgramType gptype) {
     }
 }
 
+void RenderSystem::bindGpuProgram(GpuProgram* prg) {
+    if (prg) markGpuProgramBound(prg->getType());
+}
+
+void RenderSystem::bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
+                                            uint16) {
+    switch (gptype) {
+    case GPT_VERTEX_PROGRAM:
+        mActiveVertexGpuProgramParameters = params;
+        break;
+    case GPT_GEOMETRY_PROGRAM:
+        mActiveGeometryGpuProgramParameters = params;
+        break;
+    case GPT_FRAGMENT_PROGRAM:
+        mActiveFragmentGpuProgramParameters = params;
+        break;
+    }
+}
+
 void RenderSystem::unbindGpuProgram(GpuProgramType gptype) {
     switch (gptype) {
     case GPT_VERTEX_PROGRAM:
         if (mVertexProgramBound && !mClipPlanes.empty()) mClipPlanesDirty = true;
         mVertexProgramBound = false;
+        mActiveVertexGpuProgramParameters.setNull();
         break;
     case GPT_GEOMETRY_PROGRAM:
         mGeometryProgramBound = false;
+        mActiveGeometryGpuProgramParameters.setNull();
         break;
     case GPT_FRAGMENT_PROGRAM:
         mFragmentProgramBound = false;
+        mActiveFragmentGpuProgramParameters.setNull();
         break;
     }
 }
@@ -279,6 +302,18 @@ bool RenderSystem::updatePassIterationRenderState() {
     if (mCurrentPassIterationCount <= 1) return false;
     --mCurrentPassIterationCount;
     ++mCurrentPassIterationNum;
+    if (!mActiveVertexGpuProgramParameters.isNull()) {
+        mActiveVertexGpuProgramParameters->incPassIterationNumber();
+        bindGpuProgramPassIterationParameters(GPT_VERTEX_PROGRAM);
+    }
+    if (!mActiveGeometryGpuProgramParameters.isNull()) {
+        mActiveGeometryGpuProgramParameters->incPassIterationNumber();
+        bindGpuProgramPassIterationParameters(GPT_GEOMETRY_PROGRAM);
+    }
+    if (!mActiveFragmentGpuProgramParameters.isNull()) {
+        mActiveFragmentGpuProgramParameters->incPassIterationNumber();
+        bindGpuProgramPassIterationParameters(GPT_FRAGMENT_PROGRAM);
+    }
     return true;
 }
 

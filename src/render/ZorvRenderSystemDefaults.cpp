@@ -67,7 +67,6 @@ void RenderSystem::setStencilCheckEnabled(bool) {}
 void RenderSystem::setStencilBufferParams(CompareFunction, uint32, uint32, StencilOperation, StencilOperation,
                                           StencilOperation, bool) {}
 void RenderSystem::setNormaliseNormals(bool) {}
-void RenderSystem::bindGpuProgramParameters(GpuProgramType, const GpuProgramParametersSharedPtr&, uint16) {}
 void RenderSystem::bindGpuProgramPassIterationParameters(GpuProgramType) {}
 void RenderSystem::setScissorTest(bool, size_t, size_t, size_t, size_t) {}
 void RenderSystem::clearFrameBuffer(unsigned int, const ColourValue&, Real, unsigned short) {}

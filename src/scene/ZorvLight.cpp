@@ -167,6 +167,12 @@ const Vector4& Light::getCustomParameter(uint16 index) const {
     return i->second;
 }
 
+void Light::_updateCustomGpuParameter(uint16 paramIndex, const GpuProgramParameters::AutoConstantEntry& constantEntry,
+                                      GpuProgramParameters* params) const {
+    auto i = mCustomParameters.find(paramIndex);
+    if (i != mCustomParameters.end()) params->_writeRawConstant(constantEntry.physicalIndex, i->second, constantEntry.elementCount);
+}
+
 // ---- movable object --------------------------------------------------------------------
 
 const String& Light::getMovableType() const { return LightFactory::FACTORY_TYPE_NAME; }

@@ -37,6 +37,12 @@ const Vector4& Renderable::getCustomParameter(size_t index) const {
     return i->second;
 }
 
+void Renderable::_updateCustomGpuParameter(const GpuProgramParameters::AutoConstantEntry& constantEntry,
+                                           GpuProgramParameters* params) const {
+    CustomParameterMap::const_iterator i = mCustomParameters.find(constantEntry.data);
+    if (i != mCustomParameters.end()) params->_writeRawConstant(constantEntry.physicalIndex, i->second, constantEntry.elementCount);
+}
+
 void Renderable::setRenderSystemData(RenderSystemData* val) const {
     if (val != mRenderSystemData) delete mRenderSystemData;
     mRenderSystemData = val;
