@@ -163,6 +163,9 @@ private:
     void applyStencilOps();
     void applyScissor();
     void applyDepthBias(float constantBias, float slopeScaleBias);
+    /// Loads a unit's texture matrix: the layer's transform after what its coordinate
+    /// calculation needs (eye space back to world space, or into a projector's frustum).
+    void applyTextureMatrix(size_t unit);
     /// Whether the active target is drawn upside down (render textures), so winding flips.
     bool isFlipping() const;
     GLuint glBufferIdOf(const HardwareVertexBuffer& vb, const char* source) const;
@@ -233,6 +236,17 @@ private:
     GLuint mSamplers[kMaxUnits] = {};
     /// The target of the texture each unit has bound (GL_NONE: none).
     GLenum mUnitTargets[kMaxUnits] = {};
+
+    /// Per fixed-function unit: the layer's transform, its coordinate calculation (and the
+    /// projector's frustum, not owned, for projective texturing), and the constant colour its
+    /// combiners share between the colour and the alpha operation.
+    struct UnitTexturing {
+        Matrix4 transform = Matrix4::IDENTITY;
+        TexCoordCalcMethod calculation = TEXCALC_NONE;
+        const Frustum* projector = nullptr;
+        ColourValue constant = ColourValue::White;
+    };
+    UnitTexturing mUnitTexturing[kMaxUnits];
 
     /// Whether the last draw read a colour array (the current colour is undefined after it).
     bool mColourArrayUsed = true;

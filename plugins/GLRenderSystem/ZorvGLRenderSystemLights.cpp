@@ -48,6 +48,9 @@ void GLRenderSystem::_setViewMatrix(const Matrix4& m) {
     mModelViewDirty = true;
     // Clip planes are given in world space and fixed in eye space when sent: they follow the view.
     if (!mClipPlanes.empty()) mClipPlanesDirty = true;
+    // Coordinates calculated in eye space are taken back to world space through the view.
+    for (size_t unit = 0; unit < mFixedFunctionUnits; ++unit)
+        if (mUnitTexturing[unit].calculation != TEXCALC_NONE) applyTextureMatrix(unit);
 }
 
 void GLRenderSystem::_setProjectionMatrix(const Matrix4& m) {

@@ -44,6 +44,7 @@ void GLRenderSystem::initialiseState() {
     for (size_t i = 0; i < kMaxUnits; ++i) {
         mTexCoordIndex[i] = i;
         mUnitSamplers[i] = UnitSampler();
+        mUnitTexturing[i] = UnitTexturing();
     }
     state.activeTexture(0);
     state.clientActiveTexture(0);
@@ -97,107 +98,6 @@ void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& te
 void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index) {
     if (unit >= kMaxUnits) return;
     mTexCoordIndex[unit] = index;
-}
-
-void GLRenderSystem::_setTextureCoordCalculation(size_t unit, TexCoordCalcMethod m, const Frustum*) {
-    if (unit >= mFixedFunctionUnits) return;
-    GLStateTracker& state = this->state();
-    GLint mode = 0;
-    switch (m) {
-    case TEXCALC_NONE: mode = 0; break;
-    case TEXCALC_ENVIRONMENT_MAP: mode = GL_SPHERE_MAP; break;
-    case TEXCALC_ENVIRONMENT_MAP_PLANAR: mode = GL_SPHERE_MAP; break;
-    case TEXCALC_ENVIRONMENT_MAP_REFLECTION: mode = GL_REFLECTION_MAP; break;
-    case TEXCALC_ENVIRONMENT_MAP_NORMAL: mode = GL_NORMAL_MAP; break;
-    // Projective texturing needs the texture frustum's matrices: it arrives with textures.
-    case TEXCALC_PROJECTIVE_TEXTURE: mode = 0; break;
-    }
-    if (!mode) {
-        state.setTexGenEnabled(unit, 0);
-        return;
-    }
-    state.activeTexture(unit);
-    const bool useR = mode == GL_REFLECTION_MAP || mode == GL_NORMAL_MAP;
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
-    if (useR) glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
-    state.setTexGenEnabled(unit, GLStateTracker::TEXGEN_S | GLStateTracker::TEXGEN_T |
-                                     (useR ? GLStateTracker::TEXGEN_R : 0u));
-}
-
-namespace {
-
-GLint combineSource(LayerBlendSource src) {
-    switch (src) {
-    case LBS_CURRENT: return GL_PREVIOUS;
-    case LBS_TEXTURE: return GL_TEXTURE;
-    case LBS_DIFFUSE: return GL_PRIMARY_COLOR;
-    // The fixed combiners cannot read the specular colour directly; it is added after them.
-    case LBS_SPECULAR: return GL_PRIMARY_COLOR;
-    case LBS_MANUAL: return GL_CONSTANT;
-    }
-    return GL_PREVIOUS;
-}
-
-} // namespace
-
-void GLRenderSystem::_setTextureBlendMode(size_t unit, const LayerBlendModeEx& bm) {
-    if (unit >= mFixedFunctionUnits) return;
-    state().activeTexture(unit);
-    const bool colour = bm.blendType == LBT_COLOUR;
-    const GLenum combine = colour ? GL_COMBINE_RGB : GL_COMBINE_ALPHA;
-    const GLenum src0 = colour ? GL_SRC0_RGB : GL_SRC0_ALPHA, src1 = colour ? GL_SRC1_RGB : GL_SRC1_ALPHA,
-                 src2 = colour ? GL_SRC2_RGB : GL_SRC2_ALPHA;
-    const GLenum op0 = colour ? GL_OPERAND0_RGB : GL_OPERAND0_ALPHA, op1 = colour ? GL_OPERAND1_RGB : GL_OPERAND1_ALPHA,
-                 op2 = colour ? GL_OPERAND2_RGB : GL_OPERAND2_ALPHA;
-    const GLint operand = colour ? GL_SRC_COLOR : GL_SRC_ALPHA;
-    const GLenum scaleName = colour ? GL_RGB_SCALE : GL_ALPHA_SCALE;
-
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    GLint func = GL_MODULATE;
-    GLfloat scale = 1.0f;
-    GLint third = GL_CONSTANT;
-    GLint thirdOperand = GL_SRC_ALPHA;
-    switch (bm.operation) {
-    case LBX_SOURCE1: func = GL_REPLACE; break;
-    case LBX_SOURCE2: func = GL_REPLACE; break;
-    case LBX_MODULATE: func = GL_MODULATE; break;
-    case LBX_MODULATE_X2: func = GL_MODULATE; scale = 2.0f; break;
-    case LBX_MODULATE_X4: func = GL_MODULATE; scale = 4.0f; break;
-    case LBX_ADD: func = GL_ADD; break;
-    case LBX_ADD_SIGNED: func = GL_ADD_SIGNED; break;
-    case LBX_ADD_SMOOTH: func = GL_INTERPOLATE; third = combineSource(bm.source1); thirdOperand = colour ? GL_ONE_MINUS_SRC_COLOR : GL_ONE_MINUS_SRC_ALPHA; break;
-    case LBX_SUBTRACT: func = GL_SUBTRACT; break;
-    case LBX_BLEND_DIFFUSE_ALPHA: func = GL_INTERPOLATE; third = GL_PRIMARY_COLOR; break;
-    case LBX_BLEND_TEXTURE_ALPHA: func = GL_INTERPOLATE; third = GL_TEXTURE; break;
-    case LBX_BLEND_CURRENT_ALPHA: func = GL_INTERPOLATE; third = GL_PREVIOUS; break;
-    case LBX_BLEND_MANUAL: func = GL_INTERPOLATE; third = GL_CONSTANT; break;
-    case LBX_DOTPRODUCT: func = colour ? GL_DOT3_RGB : GL_MODULATE; break;
-    case LBX_BLEND_DIFFUSE_COLOUR: func = GL_INTERPOLATE; third = GL_PRIMARY_COLOR; thirdOperand = colour ? GL_SRC_COLOR : GL_SRC_ALPHA; break;
-    }
-    const GLint first = bm.operation == LBX_SOURCE2 ? combineSource(bm.source2) : combineSource(bm.source1);
-    glTexEnvi(GL_TEXTURE_ENV, combine, func);
-    glTexEnvi(GL_TEXTURE_ENV, src0, first);
-    glTexEnvi(GL_TEXTURE_ENV, src1, combineSource(bm.source2));
-    glTexEnvi(GL_TEXTURE_ENV, src2, third);
-    glTexEnvi(GL_TEXTURE_ENV, op0, operand);
-    glTexEnvi(GL_TEXTURE_ENV, op1, operand);
-    glTexEnvi(GL_TEXTURE_ENV, op2, thirdOperand);
-    glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
-
-    // Manual values travel in the constant colour; a manual blend factor in its alpha.
-    GLfloat constant[4] = {1, 1, 1, 1};
-    if (colour) {
-        const ColourValue& c = bm.source1 == LBS_MANUAL ? bm.colourArg1 : bm.colourArg2;
-        constant[0] = c.r;
-        constant[1] = c.g;
-        constant[2] = c.b;
-        constant[3] = c.a;
-    } else {
-        constant[3] = bm.source1 == LBS_MANUAL ? bm.alphaArg1 : bm.alphaArg2;
-    }
-    if (bm.operation == LBX_BLEND_MANUAL) constant[3] = bm.factor;
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
 }
 
 void GLRenderSystem::applySampler(size_t unit) {
@@ -278,17 +178,6 @@ void GLRenderSystem::_setTextureMipmapBias(size_t unit, float bias) {
     if (unit >= kMaxUnits) return;
     mUnitSamplers[unit].bias = bias;
     applySampler(unit);
-}
-
-void GLRenderSystem::_setTextureMatrix(size_t unit, const Matrix4& xform) {
-    if (unit >= mFixedFunctionUnits) return;
-    state().activeTexture(unit);
-    GLfloat mat[16];
-    for (size_t row = 0; row < 4; ++row)
-        for (size_t col = 0; col < 4; ++col) mat[col * 4 + row] = static_cast<GLfloat>(xform[row][col]);
-    glMatrixMode(GL_TEXTURE);
-    glLoadMatrixf(mat);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 // ---- blending and alpha rejection -----------------------------------------------------------

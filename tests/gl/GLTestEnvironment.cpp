@@ -190,6 +190,64 @@ std::vector<Mesh::Vertex> triangle(float z, const ColourValue& c, bool clockwise
     return v;
 }
 
+TexturedQuad::TexturedQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                           Options options) {
+    VertexDeclaration* decl = mData.vertexDeclaration;
+    size_t offset = 0;
+    decl->addElement(0, offset, VET_FLOAT3, SEM_POSITION);
+    offset += 12;
+    decl->addElement(0, offset, VET_FLOAT3, SEM_NORMAL);
+    offset += 12;
+    decl->addElement(0, offset, VET_FLOAT2, SEM_TEXTURE_COORDINATES, 0);
+    offset += 8;
+    if (options.secondSet) {
+        decl->addElement(0, offset, VET_FLOAT2, SEM_TEXTURE_COORDINATES, 1);
+        offset += 8;
+    }
+    float packed = 0;
+    if (options.diffuse) {
+        const VertexElement& e = decl->addElement(0, offset, VET_COLOUR, SEM_DIFFUSE);
+        const uint32_t word = VertexElement::convertColourValue(*options.diffuse, e.getType());
+        std::memcpy(&packed, &word, 4);
+        offset += 4;
+    }
+    // Top left, bottom left, bottom right; top left, bottom right, top right (anticlockwise).
+    const float corners[6][4] = {{x0, y1, u0, v0}, {x0, y0, u0, v1}, {x1, y0, u1, v1},
+                                 {x0, y1, u0, v0}, {x1, y0, u1, v1}, {x1, y1, u1, v0}};
+    std::vector<float> v;
+    for (const auto& c : corners) {
+        v.insert(v.end(), {c[0], c[1], 0.0f, 0.0f, 0.0f, 1.0f, c[2], c[3]});
+        if (options.secondSet) v.insert(v.end(), {u0 + u1 - c[2], c[3]});
+        if (options.diffuse) v.push_back(packed);
+    }
+    upload(v, offset);
+}
+
+TexturedQuad::TexturedQuad(float dx, float dy, float dz) {
+    mData.vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    mData.vertexDeclaration->addElement(0, 12, VET_FLOAT3, SEM_TEXTURE_COORDINATES, 0);
+    const float corners[6][2] = {{-1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    std::vector<float> v;
+    for (const auto& c : corners) v.insert(v.end(), {c[0], c[1], 0.0f, dx, dy, dz});
+    upload(v, 24);
+}
+
+void TexturedQuad::upload(const std::vector<float>& v, size_t stride) {
+    HardwareVertexBufferSharedPtr vb =
+        HardwareBufferManager::getSingleton().createVertexBuffer(stride, 6, HardwareBuffer::USAGE_STATIC_WRITE_ONLY);
+    vb->writeData(0, v.size() * 4, v.data());
+    mData.vertexBufferBinding->setBinding(0, vb);
+    mData.vertexCount = 6;
+}
+
+void TexturedQuad::draw() {
+    RenderOperation op;
+    op.vertexData = &mData;
+    op.operationType = RenderOperation::OP_TRIANGLE_LIST;
+    op.useIndexes = false;
+    gl().rs->_render(op);
+}
+
 void GLTest::SetUp() {
     if (!gSkipReason.empty()) GTEST_SKIP() << gSkipReason;
     RenderSystem* rs = gl().rs;

@@ -80,6 +80,29 @@ std::vector<Mesh::Vertex> quad(float x0, float y0, float x1, float y1, float z, 
 /// One anticlockwise (front-facing) triangle; `clockwise` reverses it.
 std::vector<Mesh::Vertex> triangle(float z, const Zorv::ColourValue& c, bool clockwise = false);
 
+/**
+ * A textured quad from (x0, y0) to (x1, y1) in device coordinates, with texture coordinates
+ * (u0, v0) at its top left and (u1, v1) at its bottom right, a normal (0, 0, 1) and optionally
+ * a diffuse colour and a second coordinate set (set 1, u mirrored). The other form gives every
+ * vertex the same three coordinates (cube map lookups).
+ */
+class TexturedQuad {
+public:
+    struct Options {
+        bool secondSet = false;
+        const Zorv::ColourValue* diffuse = nullptr;
+    };
+    TexturedQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Options options);
+    TexturedQuad(float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
+        : TexturedQuad(x0, y0, x1, y1, u0, v0, u1, v1, Options()) {}
+    TexturedQuad(float dx, float dy, float dz);
+    void draw();
+
+private:
+    void upload(const std::vector<float>& v, size_t stride);
+    Zorv::VertexData mData;
+};
+
 /// Resets the render state a test may have changed and clears the window to `clear`.
 class GLTest : public ::testing::Test {
 protected:

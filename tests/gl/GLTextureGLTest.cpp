@@ -26,55 +26,6 @@ const ColourValue kGreen(0, 1, 0, 1);
 const ColourValue kBlue(0, 0, 1, 1);
 const ColourValue kGrey(0.25f, 0.25f, 0.25f, 1);
 
-/// A quad from (x0, y0) to (x1, y1) in device coordinates, with texture coordinates (u0, v0) at
-/// its top left and (u1, v1) at its bottom right; `uvw` gives every vertex the same three
-/// coordinates instead (cube map lookups); `secondSet` adds set 1 with u mirrored.
-class TexturedQuad {
-public:
-    TexturedQuad(float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1,
-                 bool secondSet = false) {
-        mData.vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
-        mData.vertexDeclaration->addElement(0, 12, VET_FLOAT2, SEM_TEXTURE_COORDINATES, 0);
-        if (secondSet) mData.vertexDeclaration->addElement(0, 20, VET_FLOAT2, SEM_TEXTURE_COORDINATES, 1);
-        const float stride = secondSet ? 7 : 5;
-        // Top left, top right, bottom right; top left, bottom right, bottom left (anticlockwise).
-        const float corners[6][4] = {{x0, y1, u0, v0}, {x0, y0, u0, v1}, {x1, y0, u1, v1},
-                                     {x0, y1, u0, v0}, {x1, y0, u1, v1}, {x1, y1, u1, v0}};
-        std::vector<float> v;
-        for (const auto& c : corners) {
-            v.insert(v.end(), {c[0], c[1], 0.0f, c[2], c[3]});
-            if (secondSet) v.insert(v.end(), {u0 + u1 - c[2], c[3]});
-        }
-        upload(v, size_t(stride) * 4);
-    }
-    /// Every vertex with the same direction (x, y, z) as coordinates.
-    TexturedQuad(float dx, float dy, float dz) {
-        mData.vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
-        mData.vertexDeclaration->addElement(0, 12, VET_FLOAT3, SEM_TEXTURE_COORDINATES, 0);
-        const float corners[6][2] = {{-1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        std::vector<float> v;
-        for (const auto& c : corners) v.insert(v.end(), {c[0], c[1], 0.0f, dx, dy, dz});
-        upload(v, 24);
-    }
-    void draw() {
-        RenderOperation op;
-        op.vertexData = &mData;
-        op.operationType = RenderOperation::OP_TRIANGLE_LIST;
-        op.useIndexes = false;
-        gl().rs->_render(op);
-    }
-
-private:
-    void upload(const std::vector<float>& v, size_t stride) {
-        HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
-            stride, 6, HardwareBuffer::USAGE_STATIC_WRITE_ONLY);
-        vb->writeData(0, v.size() * 4, v.data());
-        mData.vertexBufferBinding->setBinding(0, vb);
-        mData.vertexCount = 6;
-    }
-    VertexData mData;
-};
-
 uint32 argb(int r, int g, int b, int a = 255) { return uint32(a) << 24 | uint32(r) << 16 | uint32(g) << 8 | uint32(b); }
 
 ColourValue colourOf(uint32 word) {
@@ -155,7 +106,9 @@ TEST_F(GLTextureTest, TexturedQuadShowsEachTexelAtItsPlaceFromAFileLoadedByName)
     rs->_setTextureMatrix(0, Matrix4::IDENTITY);
 
     // Unit 0 reading coordinate set 1 (u mirrored) shows the columns the other way round.
-    TexturedQuad mirrored(-1, -1, 1, 1, 0, 0, 1, 1, true);
+    TexturedQuad::Options two;
+    two.secondSet = true;
+    TexturedQuad mirrored(-1, -1, 1, 1, 0, 0, 1, 1, two);
     rs->_setTextureCoordSet(0, 1);
     mirrored.draw();
     EXPECT_TRUE(colourNear(readPixel(8, 8), colourOf(texels[3])));
