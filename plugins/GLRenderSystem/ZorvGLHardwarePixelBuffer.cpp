@@ -113,7 +113,7 @@ void GLTextureBuffer::upload(const PixelBox& src, const Box& dst) {
     const GLint x = static_cast<GLint>(dst.left), y = static_cast<GLint>(dst.top), z = static_cast<GLint>(dst.front);
     if (PixelUtil::isCompressed(mFormat)) {
         // Whole blocks, consecutive: compressed boxes are never sub-volumes.
-        const GLenum internal = GLPixelFormats::internalFormat(mFormat);
+        const GLenum internal = mSurface.internalFormat;
         const GLsizei size = static_cast<GLsizei>(PixelUtil::getMemorySize(dst.getWidth(), dst.getHeight(),
                                                                            dst.getDepth(), mFormat));
         if (mSurface.target == GL_TEXTURE_3D)

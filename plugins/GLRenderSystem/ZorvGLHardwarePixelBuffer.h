@@ -25,6 +25,8 @@ public:
         GLenum target = GL_TEXTURE_2D;
         GLenum faceTarget = GL_TEXTURE_2D;
         GLint level = 0;
+        /// The texture's internal format (compressed uploads name it).
+        GLenum internalFormat = GL_NONE;
     };
     /// `generateMipmaps`: GL makes the lower levels whenever this (level 0) surface is uploaded.
     GLTextureBuffer(GLRenderSystem& rs, const Surface& surface, uint32 width, uint32 height, uint32 depth,

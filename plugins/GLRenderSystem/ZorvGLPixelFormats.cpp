@@ -56,6 +56,17 @@ GLenum internalFormat(PixelFormat format) {
     return GL_NONE;
 }
 
+GLenum gammaFormat(GLenum internal) {
+    switch (internal) {
+    case GL_RGB8: return GL_SRGB8;
+    case GL_RGBA8: return GL_SRGB8_ALPHA8;
+    case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT: return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT1_EXT;
+    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT: return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT;
+    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT: return GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT;
+    default: return internal;
+    }
+}
+
 Transfer transfer(PixelFormat format) {
     switch (format) {
     case PF_L8: return {GL_LUMINANCE, GL_UNSIGNED_BYTE};

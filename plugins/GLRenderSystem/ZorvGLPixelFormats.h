@@ -19,6 +19,11 @@ struct Transfer {
 
 /// The internal format, GL_NONE when the device does not keep the format.
 GLenum internalFormat(PixelFormat format);
+/**
+ * The internal format that decodes sRGB texels to linear values when sampled, for textures with
+ * hardware gamma: 8-bit colour and DXT formats have one; others are returned unchanged.
+ */
+GLenum gammaFormat(GLenum internal);
 /// How pixels of `format` are handed to GL (compressed formats: GL_NONE, they go as blocks).
 Transfer transfer(PixelFormat format);
 /**

@@ -112,6 +112,13 @@ void GLFBORenderTexture::bindForRendering() {
     GLStateTracker& state = mRenderSystem._getStateTracker();
     state.bindFramebuffer(mMultisampleFbo ? mMultisampleFbo->getId() : mFbo.getId());
     mNeedsResolve = mMultisampleFbo != nullptr;
+    mDrawn = true;
+}
+
+void GLFBORenderTexture::unbindAfterRendering() {
+    resolve();
+    if (mDrawn) mTextureBuffer->generateMipmaps();
+    mDrawn = false;
 }
 
 void GLFBORenderTexture::resolve() {
@@ -133,10 +140,13 @@ void GLFBORenderTexture::resolve() {
     if (read != GLStateTracker::kUnknown) state.bindReadFramebuffer(read);
     // Still drawn into (the render system has not moved on): resolve again next time.
     if (draw == mMultisampleFbo->getId()) mNeedsResolve = true;
-    mTextureBuffer->generateMipmaps();
 }
 
-void GLFBORenderTexture::swapBuffers(bool) { resolve(); }
+void GLFBORenderTexture::swapBuffers(bool) {
+    resolve();
+    if (mDrawn) mTextureBuffer->generateMipmaps();
+    mDrawn = false;
+}
 
 void GLFBORenderTexture::getCustomAttribute(const String& name, void* pData) {
     if (name == "FBO") {

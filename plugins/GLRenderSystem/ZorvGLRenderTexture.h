@@ -47,8 +47,8 @@ public:
     ~GLFBORenderTexture() override;
 
     void bindForRendering() override;
-    /// Resolves the anti-aliased drawing into the texture.
-    void unbindAfterRendering() override { resolve(); }
+    /// Resolves the anti-aliased drawing into the texture and makes its generated mipmaps again.
+    void unbindAfterRendering() override;
     void swapBuffers(bool waitForVSync = true) override;
     /// Rendered upside down, so that the texture's first row is the top of the picture.
     bool requiresTextureFlipping() const override { return true; }
@@ -68,6 +68,8 @@ private:
     /// With anti-aliasing: where drawing goes, resolved into mFbo.
     std::unique_ptr<GLFrameBufferObject> mMultisampleFbo;
     bool mNeedsResolve = false;
+    /// Drawn into since the mipmaps were last generated.
+    bool mDrawn = false;
 };
 
 class GLFBOMultiRenderTarget : public MultiRenderTarget, public GLFrameBufferTarget {

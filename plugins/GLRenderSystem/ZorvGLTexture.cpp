@@ -112,7 +112,9 @@ void GLTexture::createInternalResourcesImpl() {
     mMipmapsHardwareGenerated = (mUsage & TU_AUTOMIPMAP) && !PixelUtil::isCompressed(mFormat) && mNumMipmaps > 0;
 
     const GLenum target = getGLTarget();
-    const GLenum internal = GLPixelFormats::internalFormat(mFormat);
+    // With hardware gamma the texels are sRGB, made linear when sampled.
+    const GLenum internal = mHwGamma ? GLPixelFormats::gammaFormat(GLPixelFormats::internalFormat(mFormat))
+                                     : GLPixelFormats::internalFormat(mFormat);
     const GLPixelFormats::Transfer t = GLPixelFormats::transfer(mFormat);
     GLStateTracker& state = context->getState();
     const size_t unit = state.getActiveTexture();
@@ -179,6 +181,7 @@ void GLTexture::createInternalResourcesImpl() {
         uint32 w = mWidth, h = mHeight, d = mDepth;
         for (size_t level = 0; level <= mNumMipmaps; ++level) {
             surface.level = static_cast<GLint>(level);
+            surface.internalFormat = internal;
             // Generating from level 0 of the last face uploaded covers every face of a cube.
             surfaces.push_back(HardwarePixelBufferSharedPtr(new GLTextureBuffer(
                 mRenderSystem, surface, w, h, d, mFormat, usage, level == 0 && mMipmapsHardwareGenerated)));

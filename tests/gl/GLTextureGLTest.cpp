@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "ZorvGLContext.h"
@@ -385,6 +387,117 @@ TEST_F(GLTextureTest, MultipleRenderTargetWritesTwoColoursAtOnce) {
     EXPECT_EQ(b[8 * 16 + 12], argb(64, 64, 64));
     rs->_setViewport(gl().viewport);
     rs->destroyRenderTarget("zorv_mrt");
+}
+
+TEST_F(GLTextureTest, CubeMapFromSixFilesAndOneAndThreeDimensionalTextures) {
+    // Six PNG faces named after the cube (_rt, _lf, _up, _dn, _fr, _bk: +X, -X, +Y, -Y, +Z, -Z).
+    const uint32 faces[6] = {argb(255, 0, 0), argb(0, 255, 0), argb(0, 0, 255),
+                             argb(255, 255, 0), argb(0, 255, 255), argb(255, 0, 255)};
+    const char* suffixes[6] = {"_rt", "_lf", "_up", "_dn", "_fr", "_bk"};
+    const String folder = String(ZORV_TEST_BINARY_DIR) + "/gl_cube_" + std::to_string(getpid());
+    std::system(("mkdir -p " + folder).c_str());
+    for (int f = 0; f < 6; ++f) {
+        uint32 texels[4] = {faces[f], faces[f], faces[f], faces[f]};
+        Image img;
+        img.loadDynamicImage(reinterpret_cast<uchar*>(texels), 2, 2, PF_A8R8G8B8);
+        img.save(folder + "/zorv_sky" + suffixes[f] + ".png");
+    }
+    ResourceGroupManager::getSingleton().addResourceLocation(folder, "FileSystem", "GLCubeFiles");
+    TexturePtr sky = tm->load("zorv_sky.png", "GLCubeFiles", TEX_TYPE_CUBE_MAP, 0);
+    rs->_setTexture(0, true, sky);
+    const float dirs[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        clear(kGrey);
+        TexturedQuad q(dirs[f][0], dirs[f][1], dirs[f][2]);
+        q.draw();
+        EXPECT_TRUE(colourNear(readPixel(32, 32), colourOf(faces[f]))) << "face " << suffixes[f];
+    }
+    rs->_setTexture(0, false, sky);
+    sky.reset();
+    tm->remove("zorv_sky.png");
+    ResourceGroupManager::getSingleton().destroyResourceGroup("GLCubeFiles");
+    std::system(("rm -rf " + folder).c_str());
+
+    // A 1-D texture of four texels across a full-window quad: texel i covers pixels 16i...
+    const uint32 row[4] = {argb(255, 0, 0), argb(0, 255, 0), argb(0, 0, 255), argb(255, 255, 255)};
+    Image line;
+    line.loadDynamicImage(reinterpret_cast<uchar*>(const_cast<uint32*>(row)), 4, 1, PF_A8R8G8B8);
+    TexturePtr oneD = fromImage("zorv_1d", line, TEX_TYPE_1D);
+    EXPECT_EQ(oneD->getTextureType(), TEX_TYPE_1D);
+    rs->_setTexture(0, true, oneD);
+    clear(kGrey);
+    TexturedQuad across(-1, -1, 1, 1);
+    across.draw();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(colourNear(readPixel(unsigned(i * 16 + 8), 20), colourOf(row[i]))) << i;
+
+    // A 2 x 2 x 2 volume: the coordinate r picks the slice (0.25: the first, 0.75: the second).
+    uint32 voxels[8];
+    for (int i = 0; i < 8; ++i) voxels[i] = i < 4 ? argb(255, 0, 0) : argb(0, 0, 255);
+    TexturePtr volume = manual("zorv_3d", TEX_TYPE_3D, 2, 2, 2, 0, PF_A8R8G8B8, TU_STATIC);
+    volume->getBuffer()->blitFromMemory(PixelBox(2, 2, 2, PF_A8R8G8B8, voxels));
+    uint32 slice[4] = {};
+    volume->getBuffer()->blitToMemory(Box(0, 0, 1, 2, 2, 2), PixelBox(2, 2, 1, PF_A8R8G8B8, slice));
+    EXPECT_EQ(slice[3], argb(0, 0, 255));
+    rs->_setTexture(0, true, volume);
+    for (float r : {0.25f, 0.75f}) {
+        clear(kGrey);
+        TexturedQuad deep(0.5f, 0.5f, r);
+        deep.draw();
+        EXPECT_TRUE(colourNear(readPixel(32, 32), r < 0.5f ? kRed : kBlue)) << "r = " << r;
+    }
+}
+
+TEST_F(GLTextureTest, HardwareGammaTexturesAreSampledLinear) {
+    // sRGB 128/255 is linear ((0.502 + 0.055) / 1.055)^2.4 = 0.2159, 55 in 8 bits.
+    const uint32 texel = argb(128, 128, 128);
+    Image img;
+    img.loadDynamicImage(reinterpret_cast<uchar*>(const_cast<uint32*>(&texel)), 1, 1, PF_A8R8G8B8);
+    mTextures.push_back("zorv_gamma");
+    TexturePtr tex = tm->loadImage("zorv_gamma", "General", img, TEX_TYPE_2D, 0, 1.0f, false, PF_UNKNOWN, true);
+    EXPECT_TRUE(tex->isHardwareGammaEnabled());
+    rs->_setTexture(0, true, tex);
+    TexturedQuad q(-1, -1, 1, 1);
+    q.draw();
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(55 / 255.0f, 55 / 255.0f, 55 / 255.0f)));
+}
+
+TEST_F(GLTextureTest, RenderTextureOfATexturedQuadIsWrittenToAnImageFile) {
+    // The first pass draws the 4 x 4 texel image into a render texture, which is then saved.
+    std::vector<uint32> texels(16);
+    for (int i = 0; i < 16; ++i) texels[size_t(i)] = argb((i % 4) * 80, (i / 4) * 80, 40);
+    Image img;
+    img.loadDynamicImage(reinterpret_cast<uchar*>(texels.data()), 4, 4, PF_A8R8G8B8);
+    TexturePtr source = fromImage("zorv_saved_source", img);
+    TexturePtr target = manual("zorv_saved_target", TEX_TYPE_2D, 32, 32, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+    RenderTexture* rtt = target->getBuffer()->getRenderTarget();
+    Viewport* vp = rtt->addViewport(nullptr);
+    rs->_setViewport(vp);
+    rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, kGrey);
+    rs->_setTexture(0, true, source);
+    TexturedQuad q(-1, -1, 1, 1);
+    q.draw();
+    rs->_setTexture(0, false, source);
+    const String file = String(ZORV_TEST_BINARY_DIR) + "/zorv_rtt_" + std::to_string(getpid()) + ".png";
+    rtt->writeContentsToFile(file);
+    rs->_setViewport(gl().viewport);
+
+    // Read back through the image codecs: texel (i, j) covers pixels 8i.., 8j.. from the top left.
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    DataStreamPtr stream(new MemoryDataStream(const_cast<char*>(bytes.data()), bytes.size()));
+    Image saved;
+    saved.load(stream, "png");
+    ASSERT_EQ(saved.getWidth(), 32u);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const ColourValue c = saved.getColourAt(size_t(i * 8 + 4), size_t(j * 8 + 4), 0);
+            const ColourValue e = colourOf(texels[size_t(j * 4 + i)]);
+            EXPECT_NEAR(c.r, e.r, 0.01f) << i << ", " << j;
+            EXPECT_NEAR(c.g, e.g, 0.01f) << i << ", " << j;
+            EXPECT_NEAR(c.b, e.b, 0.01f) << i << ", " << j;
+        }
 }
 
 } // namespace
