@@ -13,6 +13,10 @@
 #include "ZorvMeshSerializer.h"
 #include "ZorvResourceGroupManager.h"
 
+// assimp's own readers lose a few blocks on some malformed files; they are its leaks, not ours.
+// Anything lost in engine or tool code is still reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
+
 namespace {
 
 std::string tempPath(const char* ext) {
