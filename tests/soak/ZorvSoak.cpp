@@ -20,12 +20,11 @@
 
 #include "ZorvCamera.h"
 #include "ZorvException.h"
-#include "ZorvImage.h"
+#include "ZorvHardwarePixelBuffer.h"
 #include "ZorvLight.h"
 #include "ZorvLogManager.h"
 #include "ZorvMeshManager.h"
 #include "ZorvMovableObject.h"
-#include "ZorvNullRenderSystemControl.h"
 #include "ZorvRenderSystem.h"
 #include "ZorvRenderTexture.h"
 #include "ZorvRenderWindow.h"
@@ -33,6 +32,9 @@
 #include "ZorvRoot.h"
 #include "ZorvSceneManager.h"
 #include "ZorvSceneNode.h"
+#include "ZorvTexture.h"
+#include "ZorvTextureManager.h"
+#include "ZorvMaterialManager.h"
 #include "ZorvTestPaths.h"
 #include "ZorvViewport.h"
 
@@ -121,6 +123,16 @@ void pinLoadedLibraries() {
         nullptr);
 }
 
+size_t materialCount() {
+    size_t n = 0;
+    Zorv::ResourceManager::ResourceMapIterator it = Zorv::MaterialManager::getSingleton().getResourceIterator();
+    while (it.hasMoreElements()) {
+        it.moveNext();
+        ++n;
+    }
+    return n;
+}
+
 std::string pluginList(const std::string& renderSystem) {
     const std::string path = tempFolder() + "/zorv-soak-plugins.cfg";
     std::ofstream(path) << "PluginFolder=" << ZORV_TEST_PLUGIN_DIR << "\nPlugin=Plugin_SampleSceneManager\nPlugin="
@@ -128,7 +140,7 @@ std::string pluginList(const std::string& renderSystem) {
     return path;
 }
 
-/// Meshes, pictures and material scripts of the media folder, as one group, loaded and thrown away.
+/// Meshes, textures and material scripts of the media folder, as one group, loaded and thrown away.
 bool soakResources(long cycles) {
     Zorv::Root root(pluginList("RenderSystem_Null"), "", tempFolder() + "/zorv-soak.log");
     // Meshes need the render system's buffer manager.
@@ -147,14 +159,14 @@ bool soakResources(long cycles) {
             const Zorv::StringVectorPtr pictures = groups.findResourceNames("Soak", pattern);
             pictureCount += pictures->size();
             for (const Zorv::String& picture : *pictures) {
-                Zorv::Image image;
-                image.load(picture, "Soak");
+                Zorv::TextureManager::getSingleton().load(picture, "Soak");
             }
         }
         groups.loadResourceGroup("Soak");
         if (cycle == 0) {
-            std::printf("resources: each cycle loads %zu meshes and %zu pictures of %s and parses its scripts\n",
-                        meshes->size(), pictureCount, media.c_str());
+            std::printf("resources: each cycle loads %zu meshes and %zu textures of %s, parses its scripts "
+                        "(%zu materials)\n",
+                        meshes->size(), pictureCount, media.c_str(), materialCount());
         }
         groups.unloadResourceGroup("Soak", false);
         groups.clearResourceGroup("Soak");
@@ -177,8 +189,6 @@ bool soakScene(const char* what, const std::string& plugin, const std::string& r
     pinLoadedLibraries();
     // Small: the frames are about the engine's objects, not about filling pixels.
     Zorv::RenderWindow* window = root.createRenderWindow("Zorv soak", 64, 64, false);
-    Zorv::NullRenderSystemControl* control = Zorv::NullRenderSystemControl::from(rs);
-    if (!control) std::printf("%s: this render system makes no render textures here; frames only\n", what);
 
     Zorv::SceneManager* scene = nullptr;
     Zorv::Camera* camera = nullptr;
@@ -212,13 +222,19 @@ bool soakScene(const char* what, const std::string& plugin, const std::string& r
             Zorv::SceneNode* passing = spinner->createChildSceneNode(Zorv::Vector3(Zorv::Real(frame % 7), 1, 0));
             Zorv::MovableObject* flash = root.getMovableObjectFactory("Light")->createInstance("flash", scene);
             passing->attachObject(flash);
-            Zorv::RenderTexture* rtt = nullptr;
-            if (control && frame % 100 == 0) {
-                rtt = control->createRenderTexture("soak target", 64, 64);
-                rtt->addViewport(camera);
+            Zorv::TexturePtr target;
+            if (frame % 100 == 0) {
+                target = Zorv::TextureManager::getSingleton().createManual(
+                    "soak target", Zorv::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, Zorv::TEX_TYPE_2D, 64, 64,
+                    0, Zorv::PF_A8R8G8B8, Zorv::TU_RENDERTARGET);
+                target->getBuffer()->getRenderTarget()->addViewport(camera);
             }
             root.renderOneFrame();
-            if (rtt) rs->destroyRenderTexture("soak target");
+            if (!target.isNull()) {
+                const Zorv::ResourceHandle handle = target->getHandle();
+                target.setNull();
+                Zorv::TextureManager::getSingleton().remove(handle);
+            }
             flash->detachFromParent();
             root.getMovableObjectFactory("Light")->destroyInstance(flash);
             scene->destroySceneNode(passing);
