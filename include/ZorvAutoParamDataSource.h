@@ -60,7 +60,7 @@ public:
     virtual void incPassNumber() { ++mPassNumber; }
     /// The colour modulative shadows darken with.
     virtual void setShadowColour(const ColourValue& colour) { mShadowColour = colour; }
-    /// Elapsed and last frame time, in seconds, when no controller manager supplies them.
+    /// Elapsed and last frame time, in seconds, used when there is no controller manager (tools, tests).
     virtual void setTimeValues(Real elapsedTime, Real frameTime);
 
     // ---- world, view and projection ---------------------------------------------------------

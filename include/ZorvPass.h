@@ -8,6 +8,7 @@
 #include "ZorvCamera.h" // PolygonMode
 #include "ZorvColourValue.h"
 #include "ZorvCommon.h"
+#include "ZorvGpuProgram.h"
 #include "ZorvIteratorWrappers.h"
 #include "ZorvLight.h"
 #include "ZorvPrerequisites.h"
@@ -249,6 +250,40 @@ public:
     void setTextureAnisotropy(unsigned int maxAniso);
 
     // ---- GPU programs -------------------------------------------------------------------
+    /**
+     * @brief Uses the program of that name in the slot; an empty name removes the slot's program.
+     *
+     * `resetParams` makes new parameters from the program; otherwise the old ones stay (values set
+     * by name carry over when the program changes). Loads the program when the pass is loaded.
+     * @throws ItemIdentityException when there is no program of that name
+     */
+    void setVertexProgram(const String& name, bool resetParams = true);
+    void setFragmentProgram(const String& name, bool resetParams = true);
+    void setGeometryProgram(const String& name, bool resetParams = true);
+    void setShadowCasterVertexProgram(const String& name);
+    void setShadowReceiverVertexProgram(const String& name);
+    void setShadowReceiverFragmentProgram(const String& name);
+    /// @{ @throws InvalidParametersException when the pass has no program of that kind
+    void setVertexProgramParameters(GpuProgramParametersSharedPtr params);
+    void setFragmentProgramParameters(GpuProgramParametersSharedPtr params);
+    void setGeometryProgramParameters(GpuProgramParametersSharedPtr params);
+    void setShadowCasterVertexProgramParameters(GpuProgramParametersSharedPtr params);
+    void setShadowReceiverVertexProgramParameters(GpuProgramParametersSharedPtr params);
+    void setShadowReceiverFragmentProgramParameters(GpuProgramParametersSharedPtr params);
+    GpuProgramParametersSharedPtr getVertexProgramParameters() const;
+    GpuProgramParametersSharedPtr getFragmentProgramParameters() const;
+    GpuProgramParametersSharedPtr getGeometryProgramParameters() const;
+    GpuProgramParametersSharedPtr getShadowCasterVertexProgramParameters() const;
+    GpuProgramParametersSharedPtr getShadowReceiverVertexProgramParameters() const;
+    GpuProgramParametersSharedPtr getShadowReceiverFragmentProgramParameters() const;
+    /// @}
+    /// The programs; a null pointer when the pass has none of that kind.
+    const GpuProgramPtr& getVertexProgram() const;
+    const GpuProgramPtr& getFragmentProgram() const;
+    const GpuProgramPtr& getGeometryProgram() const;
+    const GpuProgramPtr& getShadowCasterVertexProgram() const;
+    const GpuProgramPtr& getShadowReceiverVertexProgram() const;
+    const GpuProgramPtr& getShadowReceiverFragmentProgram() const;
     /// The program names; empty when the pass has no program of that kind.
     const String& getVertexProgramName() const;
     const String& getFragmentProgramName() const;
@@ -256,6 +291,8 @@ public:
     const String& getShadowCasterVertexProgramName() const;
     const String& getShadowReceiverVertexProgramName() const;
     const String& getShadowReceiverFragmentProgramName() const;
+    /// Updates the automatic constants of the vertex, geometry and fragment programs, in that order.
+    void _updateAutoParams(const AutoParamDataSource* source, uint16 variabilityMask) const;
 
     // ---- lifecycle ----------------------------------------------------------------------
     Technique* getParent() const { return mParent; }
@@ -298,6 +335,11 @@ public:
 
 protected:
     void copySettings(const Pass& oth);
+    /// Sets, replaces or (empty name) removes the usage of one slot.
+    void setProgram(GpuProgramUsage*& usage, GpuProgramType type, const String& name, bool resetParams);
+    /// Copies the program usages of another pass (their parameters copied, not shared).
+    void copyProgramUsages(const Pass& oth);
+    void deleteProgramUsages();
     void notifyLayersChanged();
 
     Technique* mParent;

@@ -1,6 +1,7 @@
 list(APPEND ZORV_CORE_SOURCES
     material/ZorvTextureUnitState.cpp
     material/ZorvPass.cpp
+    material/ZorvPassPrograms.cpp
     material/ZorvTechnique.cpp
     material/ZorvMaterial.cpp
     material/ZorvMaterialManager.cpp

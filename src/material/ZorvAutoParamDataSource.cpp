@@ -615,8 +615,6 @@ const ColourValue& AutoParamDataSource::getShadowColour() const { return mShadow
 
 // ---- time ---------------------------------------------------------------------------------------
 
-Real AutoParamDataSource::getTime() const { return mElapsedTime; }
-
 Real AutoParamDataSource::getTime_0_X(Real x) const { return x != 0 ? std::fmod(getTime(), x) : 0.0f; }
 
 Real AutoParamDataSource::getCosTime_0_X(Real x) const { return std::cos(getTime_0_X(x)); }
@@ -655,8 +653,6 @@ Vector4 AutoParamDataSource::getTime_0_2Pi_packed(Real x) const {
     const Real t = getTime_0_2Pi(x);
     return Vector4(t, std::sin(t), std::cos(t), std::tan(t));
 }
-
-Real AutoParamDataSource::getFrameTime() const { return mFrameTime; }
 
 Real AutoParamDataSource::getFPS() const { return mCurrentRenderTarget ? mCurrentRenderTarget->getLastFPS() : 0.0f; }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ZorvException.h"
+#include "ZorvGpuProgramUsage.h"
 #include "ZorvMaterial.h"
 #include "ZorvStringConverter.h"
 #include "ZorvTechnique.h"
@@ -19,10 +20,6 @@ uint32 nameHash14(const String& name) {
     return static_cast<uint32>(std::hash<String>()(name)) & 0x3FFFu;
 }
 
-const String& emptyString() {
-    static const String empty;
-    return empty;
-}
 
 } // namespace
 
@@ -62,6 +59,7 @@ Pass::Pass(Technique* parent, unsigned short index, const Pass& oth) : mParent(p
 Pass::~Pass() {
     for (TextureUnitState* t : mTextureUnitStates) delete t;
     mTextureUnitStates.clear();
+    deleteProgramUsages();
     // Nothing may point at a deleted pass: a pass can be deleted without the graveyard
     // (a technique's own derived passes at its destruction).
     msDirtyHashList.erase(this);
@@ -77,6 +75,7 @@ Pass& Pass::operator=(const Pass& oth) {
         copy->_notifyParent(this);
         mTextureUnitStates.push_back(copy);
     }
+    copyProgramUsages(oth);
     mContentTypeLookupBuilt = false;
     _dirtyHash();
     return *this;
@@ -356,17 +355,6 @@ bool Pass::isAmbientOnly() const {
     return mDiffuse == ColourValue::Black && mSpecular == ColourValue::Black;
 }
 
-// ---- programs -------------------------------------------------------------------------
-// Program usages are wired once GPU programs exist; until then no pass has a program and the
-// names are empty.
-
-const String& Pass::getVertexProgramName() const { return emptyString(); }
-const String& Pass::getFragmentProgramName() const { return emptyString(); }
-const String& Pass::getGeometryProgramName() const { return emptyString(); }
-const String& Pass::getShadowCasterVertexProgramName() const { return emptyString(); }
-const String& Pass::getShadowReceiverVertexProgramName() const { return emptyString(); }
-const String& Pass::getShadowReceiverFragmentProgramName() const { return emptyString(); }
-
 // ---- lifecycle ------------------------------------------------------------------------
 
 const String& Pass::getResourceGroup() const { return mParent->getResourceGroup(); }
@@ -383,12 +371,18 @@ void Pass::_unprepare() {
 
 void Pass::_load() {
     for (TextureUnitState* t : mTextureUnitStates) t->_load();
+    for (GpuProgramUsage* u : {mVertexProgramUsage, mShadowCasterVertexProgramUsage, mShadowReceiverVertexProgramUsage,
+                               mFragmentProgramUsage, mShadowReceiverFragmentProgramUsage, mGeometryProgramUsage})
+        if (u) u->_load();
     // A hash change made while the material was unloaded waits until now.
     if (mHashDirtyQueued) _dirtyHash();
 }
 
 void Pass::_unload() {
     for (TextureUnitState* t : mTextureUnitStates) t->_unload();
+    for (GpuProgramUsage* u : {mVertexProgramUsage, mShadowCasterVertexProgramUsage, mShadowReceiverVertexProgramUsage,
+                               mFragmentProgramUsage, mShadowReceiverFragmentProgramUsage, mGeometryProgramUsage})
+        if (u) u->_unload();
 }
 
 void Pass::_recalculateHash() { mHash = (*msHashFunc)(this); }
@@ -445,6 +439,7 @@ void Pass::queueForDeletion() {
     // Destroyed without telling the technique: it is the one letting go of the pass.
     for (TextureUnitState* t : mTextureUnitStates) delete t;
     mTextureUnitStates.clear();
+    deleteProgramUsages();
     mContentTypeLookupBuilt = false;
     msDirtyHashList.erase(this);
     msPassGraveyard.insert(this);

@@ -150,6 +150,24 @@ bool Technique::checkHardwareSupport(bool autoManageTextureUnits, std::ostream& 
             }
         }
 
+        // A program's compile errors are only known once it has been loaded.
+        const struct {
+            bool present;
+            const GpuProgramPtr& program;
+            const char* label;
+        } programs[] = {{pass->hasVertexProgram(), pass->getVertexProgram(), "Vertex program "},
+                        {pass->hasGeometryProgram(), pass->getGeometryProgram(), "Geometry program "},
+                        {pass->hasFragmentProgram(), pass->getFragmentProgram(), "Fragment program "}};
+        for (const auto& p : programs) {
+            if (!p.present || p.program.isNull()) continue;
+            if (!p.program->isLoaded()) p.program->load();
+            if (!p.program->isSupported()) {
+                compileErrors << "Pass " << i << ": " << p.label << p.program->getName() << " cannot be used - "
+                              << (p.program->hasCompileError() ? "compile error." : "not supported.") << "\n";
+                return false;
+            }
+        }
+
         if (pass->hasFragmentProgram()) continue;
 
         Pass::TextureUnitStateIterator layers = pass->getTextureUnitStateIterator();
