@@ -76,14 +76,38 @@ TEST_F(ViewTest, TurntableWritesOneFrameEachAroundTheMesh) {
     EXPECT_NE(std::memcmp(a.getData(), b.getData(), a.getSize()), 0); // the view turned
 }
 
-TEST_F(ViewTest, MissingMaterialsAndTexturesAreLoggedAndDrawnAnyway) {
+TEST_F(ViewTest, TexturesAreDrawnAndMissingOnesAndMissingMaterialsAreLoggedAndStoodInFor) {
+    // The crate's planks texture, found beside the material file: brown, not the grey of no material.
     const ToolRun crate = runTool(ZORV_TOOL_VIEW,
                                   {kMedia + "/crate.mesh", "--material-file", kMedia + "/media.material", "--output",
                                    dir.file("crate.png"), "--size", "32x32"},
                                   dir);
     ASSERT_EQ(crate.status, 0) << crate.err;
-    EXPECT_NE(crate.err.find("texture crate.tga of material Media/Crate is not drawn"), std::string::npos) << crate.err;
-    EXPECT_FALSE(near(load(dir.file("crate.png")).getColourAt(16, 16, 0), kBackground));
+    EXPECT_EQ(crate.err, "");
+    const ColourValue wood = load(dir.file("crate.png")).getColourAt(16, 16, 0);
+    EXPECT_GT(wood.r, wood.b + 0.1f);
+
+    // The same material naming a texture that is not there: a log line and the magenta checker.
+    const std::string script = readFile(kMedia + "/media.material");
+    const size_t at = script.find("crate.tga");
+    ASSERT_NE(at, std::string::npos);
+    const std::string missing = dir.write("missing.material", script.substr(0, at) + "absent.tga" + script.substr(at + 9));
+    const ToolRun checker = runTool(ZORV_TOOL_VIEW,
+                                    {kMedia + "/crate.mesh", "--material-file", missing, "--output",
+                                     dir.file("checker.png"), "--size", "32x32"},
+                                    dir);
+    ASSERT_EQ(checker.status, 0) << checker.err;
+    EXPECT_NE(checker.err.find("texture absent.tga of material Media/Crate cannot be loaded"), std::string::npos)
+        << checker.err;
+    Image img = load(dir.file("checker.png"));
+    int magenta = 0;
+    for (size_t y = 0; y < 32; ++y) {
+        for (size_t x = 0; x < 32; ++x) {
+            const ColourValue c = img.getColourAt(x, y, 0);
+            magenta += (c.r > 0.4f && c.b > 0.4f && c.g < 0.15f) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(magenta, 20);
 
     const ToolRun grey = runTool(ZORV_TOOL_VIEW, {kMedia + "/crate.mesh", "--output", dir.file("grey.png"), "--size", "32x32"}, dir);
     ASSERT_EQ(grey.status, 0) << grey.err;

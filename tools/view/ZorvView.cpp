@@ -28,6 +28,8 @@
 #include "ZorvPixelBox.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvSubMesh.h"
+#include "ZorvTexture.h"
+#include "ZorvTextureManager.h"
 #include "ZorvToolSupport.h"
 #include "ZorvVertexIndexData.h"
 #include "ZorvViewMaterials.h"
@@ -53,8 +55,9 @@ const char* const kUsage =
     "  --material-file F the material script with the mesh's materials; missing ones are drawn grey\n"
     "In the window: drag with the left button to orbit, turn the wheel to zoom, q or Escape quits.\n"
     "The viewer reads the first pass of each material itself (colours, blending, depth writing,\n"
-    "culling) until the engine's materials land. Textures are not drawn yet: each is named in a\n"
-    "log line and the pass's colours are drawn instead.\n";
+    "culling, the first texture, found beside the material file) until the engine's material\n"
+    "scripts are compiled; a texture that cannot be loaded is named in a log line and drawn as a\n"
+    "magenta checker.\n";
 
 String executableFolder() {
     char buf[PATH_MAX];
@@ -135,11 +138,9 @@ public:
                 mPasses.push_back(ViewPass());
             } else {
                 mPasses.push_back(found->second);
-                for (const String& tex : found->second.textures) {
-                    log("zorv-view: texture " + tex + " of material " + name +
-                        " is not drawn (textures are not available yet); its colours stand in");
-                }
             }
+            mTextures.push_back(mPasses.back().textures.empty() ? TexturePtr()
+                                                                : texture(mPasses.back().textures.front(), name));
         }
         mKey.setType(Light::LT_DIRECTIONAL);
         mKey.setDiffuseColour(ColourValue(0.9f, 0.9f, 0.9f));
@@ -176,6 +177,14 @@ public:
                 mRs->_setSceneBlending(p.source, p.dest);
                 mRs->_setDepthBufferParams(true, p.depthWrite, CMPF_LESS_EQUAL);
                 mRs->_setCullingMode(p.culling);
+                if (!mTextures[i].isNull()) {
+                    mRs->_setTexture(0, true, mTextures[i]);
+                    mRs->_setTextureCoordSet(0, 0);
+                    mRs->_setTextureUnitFiltering(0, FO_LINEAR, FO_LINEAR, FO_LINEAR);
+                    mRs->_setTextureBlendMode(0, LayerBlendModeEx()); // texture times lit colour
+                } else {
+                    mRs->_disableTextureUnitsFrom(0);
+                }
                 RenderOperation op;
                 mMesh->getSubMesh(i)->_getRenderOperation(op, 0);
                 if (op.vertexData && op.vertexData->vertexCount > 0) mRs->_render(op);
@@ -185,6 +194,35 @@ public:
     }
 
 private:
+    /// The first texture of a pass, from the material file's folder; a checker when it cannot be loaded.
+    TexturePtr texture(const String& name, const String& material) {
+        try {
+            TexturePtr t = TextureManager::getSingleton().load(name, "General");
+            if (!t.isNull()) return t;
+        } catch (const Exception& e) {
+            log("zorv-view: texture " + name + " of material " + material + " cannot be loaded (" + e.getDescription() +
+                "); a checker stands in");
+        }
+        if (mChecker.isNull()) {
+            // Magenta and dark grey squares: plainly not part of the model.
+            std::vector<uchar> px(8 * 8 * 4);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    const bool on = ((x / 2) + (y / 2)) % 2 == 0;
+                    uchar* p = &px[(y * 8 + x) * 4];
+                    p[0] = on ? 255 : 40;
+                    p[1] = on ? 0 : 40;
+                    p[2] = on ? 255 : 40;
+                    p[3] = 255;
+                }
+            }
+            Image img;
+            img.loadDynamicImage(px.data(), 8, 8, 1, PF_A8B8G8R8, false);
+            mChecker = TextureManager::getSingleton().loadImage("zorv-view/missing-texture", "General", img);
+        }
+        return mChecker;
+    }
+
     void log(const String& line) {
         std::cerr << line << "\n";
         LogManager::getSingleton().logMessage(line);
@@ -197,6 +235,8 @@ private:
     Real mRadius = 1;
     Real mFov = 1;
     std::vector<ViewPass> mPasses;
+    std::vector<TexturePtr> mTextures;
+    TexturePtr mChecker;
     Light mKey;
     LightList mLights;
 };
@@ -368,6 +408,12 @@ int main(int argc, char** argv) {
         MeshPtr mesh = MeshManager::getSingleton().createManual("zorv-view/" + o.mesh, "General");
         MeshSerializer().importMesh(stream, mesh.get());
 
+        if (!o.materialFile.empty()) {
+            // Texture names in the script are relative to its folder.
+            String dir = fs::path(o.materialFile).parent_path().string();
+            ResourceGroupManager::getSingleton().addResourceLocation(dir.empty() ? "." : dir, "FileSystem", "General");
+            ResourceGroupManager::getSingleton().initialiseResourceGroup("General");
+        }
         Viewer viewer(rs, vp, mesh.get(), materials);
         if (!o.window) {
             const unsigned frames = o.turntable ? o.turntable : 1;
