@@ -173,6 +173,9 @@ public:
      */
     String getSourceFileType() const;
 
+    /// The manager that made this texture is being destroyed: forget it.
+    void _notifyCreatorDestroyed() { mCreator = nullptr; }
+
 protected:
     /// Makes the device objects and pixel buffers. Supplied by the render system.
     virtual void createInternalResourcesImpl() = 0;

@@ -19,8 +19,9 @@ namespace Zorv {
  * Abstract: each render system makes its own manager when it starts (it creates the concrete
  * textures in `createImpl` and answers `getNativeFormat`) and deletes it when it shuts down.
  * Registers itself with the resource group manager on construction and unregisters on destruction;
- * a concrete manager calls `removeAll()` in its own destructor, while its textures can still reach
- * the device. A render system whose device takes DXT textures calls
+ * a concrete manager calls `releaseTextures()` in its own destructor, while its textures can
+ * still reach the device. Textures still held elsewhere when the manager goes lose their device objects and
+ * cannot be loaded again. A render system whose device takes DXT textures calls
  * `DDSCodec::setKeepCompressedDXT(true)` once it has made its manager (the destructor clears it).
  *
  * Calls take −1 (`MIP_DEFAULT`) for the default mipmap count, gamma 1 for no change and
@@ -111,6 +112,15 @@ public:
     static TextureManager* getSingletonPtr();
 
 protected:
+    /**
+     * @brief Frees the device objects of every texture, removes them all and detaches them from
+     * this manager.
+     *
+     * Run by the destructor; a concrete manager runs it in its own destructor instead of
+     * `removeAll()` when its textures need the render system's part of the manager to free their
+     * device objects.
+     */
+    void releaseTextures();
     /// Gives every texture the bit depths; reloads the loaded, reloadable ones around the change.
     void applyBitDepths(bool setInteger, bool setFloat);
 

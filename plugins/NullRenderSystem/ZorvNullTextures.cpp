@@ -159,6 +159,9 @@ void NullTexture::loadImpl() {
 
 void NullTexture::createInternalResourcesImpl() {
     const char* const source = "NullTexture::createInternalResources";
+    if (!mCreator)
+        ZORV_EXCEPT(Exception::ERR_INVALID_STATE,
+                    String(source) + ": texture '" + mName + "' outlived its texture manager", source);
     NullTextureManager* manager = static_cast<NullTextureManager*>(mCreator);
     const PixelFormat native = manager->getNativeFormat(mTextureType, mFormat, mUsage);
     if (native == PF_UNKNOWN)
@@ -227,18 +230,7 @@ NullTextureManager::NullTextureManager(NullRenderSystem& rs) : mRenderSystem(rs)
     DDSCodec::setKeepCompressedDXT(caps && caps->hasCapability(RSC_TEXTURE_COMPRESSION_DXT));
 }
 
-NullTextureManager::~NullTextureManager() {
-    // Textures still held outside lose their surfaces now, while the render system can destroy
-    // their render targets.
-    for (auto& entry : mResourcesByHandle) {
-        Texture* tex = static_cast<Texture*>(entry.second.get());
-        if (tex->isLoaded())
-            tex->unload();
-        else
-            tex->freeInternalResources();
-    }
-    removeAll();
-}
+NullTextureManager::~NullTextureManager() { releaseTextures(); }
 
 PixelFormat NullTextureManager::getNativeFormat(TextureType, PixelFormat format, int usage) {
     const PixelFormat set = mRenderSystem.nativeFormatFor(format);

@@ -1,5 +1,7 @@
 #include "ZorvTextureManager.h"
 
+#include <vector>
+
 #include "ZorvDDSCodec.h"
 #include "ZorvException.h"
 
@@ -17,11 +19,31 @@ TextureManager::TextureManager() {
 }
 
 TextureManager::~TextureManager() {
-    removeAll();
+    releaseTextures();
     // The next render system decides again whether its device takes compressed DDS data.
     DDSCodec::setKeepCompressedDXT(false);
     if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr())
         rgm->_unregisterResourceManager(mResourceType);
+}
+
+void TextureManager::releaseTextures() {
+    // Textures still held elsewhere (by materials, say) lose their device objects now, while the
+    // render system can still destroy them, and then forget the manager that is going away.
+    std::vector<ResourcePtr> textures;
+    for (auto& entry : mResourcesByHandle) textures.push_back(entry.second);
+    for (ResourcePtr& res : textures) {
+        Texture* tex = static_cast<Texture*>(res.get());
+        try {
+            if (tex->isLoaded())
+                tex->unload();
+            else
+                tex->freeInternalResources();
+        } catch (const Exception&) {
+            // A destructor must not throw; the texture's own destructor tries again.
+        }
+    }
+    removeAll();
+    for (ResourcePtr& res : textures) static_cast<Texture*>(res.get())->_notifyCreatorDestroyed();
 }
 
 ResourcePtr TextureManager::create(const String& name, const String& group, bool isManual,

@@ -298,6 +298,10 @@ TEST_F(TextureTest, ABitDepthChangeReloadsTexturesReadFromFiles) {
 }
 
 TEST_F(TextureTest, ARenderTargetTextureIsClearedByItsViewportsFrame) {
+    // A window attached first is still updated after the texture.
+    SceneManager* sm = root->createSceneManager("DefaultSceneManager", "scene");
+    Camera* cam = sm->createCamera("cam");
+    root->createRenderWindow("win", 4, 4, false)->addViewport(cam, 0);
     TexturePtr tex = tm->createManual("target", ResourceGroupManager::INTERNAL_RESOURCE_GROUP_NAME, TEX_TYPE_2D, 8, 4,
                                       0, PF_A8R8G8B8, TU_RENDERTARGET);
     RenderTexture* rtt = tex->getBuffer()->getRenderTarget();
@@ -309,13 +313,11 @@ TEST_F(TextureTest, ARenderTargetTextureIsClearedByItsViewportsFrame) {
     EXPECT_EQ(rtt->getColourDepth(), 32u);
     EXPECT_EQ(rtt->suggestPixelFormat(), PF_A8R8G8B8);
 
-    SceneManager* sm = root->createSceneManager("DefaultSceneManager", "scene");
-    Camera* cam = sm->createCamera("cam");
     Viewport* vp = rtt->addViewport(cam, 0, 0.5f, 0.0f, 0.5f, 1.0f);
     vp->setBackgroundColour(ColourValue::Red);
     control->setRecording(true);
     ASSERT_TRUE(root->renderOneFrame());
-    EXPECT_FALSE(calls("_setViewport target:0").empty());
+    EXPECT_EQ(calls("_setViewport"), (std::vector<std::string>{"_setViewport target:0", "_setViewport win:0"}));
     EXPECT_EQ(colourAt(tex, 0, 0), ColourValue(0.0f, 0.0f, 0.0f, 0.0f)); // left half: never cleared
     EXPECT_EQ(colourAt(tex, 4, 0), ColourValue::Red);
     EXPECT_EQ(colourAt(tex, 7, 3), ColourValue::Red);
@@ -357,4 +359,80 @@ TEST_F(TextureTest, TheRenderSystemTellsTheDDSCodecWhetherToKeepDXT) {
     DDSCodec::setKeepCompressedDXT(true);
     root.reset();
     EXPECT_FALSE(DDSCodec::getKeepCompressedDXT());
+}
+
+TEST_F(TextureTest, CopyAndConversionToAnImageKeepEveryFaceAndLevel) {
+    std::vector<uchar> levels(16, 0x11);
+    levels.insert(levels.end(), 4, 0x22);
+    levels.insert(levels.end(), 1, 0x33);
+    TexturePtr src = tm->loadImage("src", group, makeImage(levels, 4, 4, PF_L8, 1, 2));
+
+    TexturePtr copy = tm->createManual("copy", group, TEX_TYPE_2D, 4, 4, 2, PF_L8, TU_STATIC_WRITE_ONLY);
+    src->copyToTexture(copy);
+    EXPECT_EQ(readBack(copy, 0, 1), std::vector<uchar>(4, 0x22));
+    EXPECT_EQ(readBack(copy, 0, 2), std::vector<uchar>(1, 0x33));
+
+    Image img;
+    src->convertToImage(img, true);
+    EXPECT_EQ(img.getNumMipmaps(), 2u);
+    EXPECT_EQ(std::vector<uchar>(img.getData(), img.getData() + img.getSize()), levels);
+    src->convertToImage(img);
+    EXPECT_EQ(img.getSize(), 16u);
+
+    // A cube map's size is six faces of level 0, whatever its mipmaps.
+    TexturePtr cube = tm->createOrRetrieve("cube", group, true, nullptr, nullptr, TEX_TYPE_CUBE_MAP)
+                          .first.staticCast<Texture>();
+    const size_t cubeBytes = Image::calculateSize(1, 6, 256, 256, 1, PF_A8R8G8B8);
+    cube->loadImage(makeImage(std::vector<uchar>(cubeBytes, 0x7F), 256, 256, PF_A8R8G8B8, 6, 1));
+    EXPECT_EQ(cube->getNumMipmaps(), 1u);
+    EXPECT_EQ(cube->getSize(), 1572864u);
+    try {
+        src->copyToTexture(cube);
+        ADD_FAILURE() << "a 2-D texture was copied into a cube map";
+    } catch (const InvalidParametersException& e) {
+        EXPECT_EQ(e.getDescription(), "Texture types must match");
+    }
+}
+
+TEST_F(TextureTest, RawDataFilesAndTheirTypes) {
+    const uchar rgb[6] = {10, 20, 30, 40, 50, 60};
+    DataStreamPtr stream(new MemoryDataStream(const_cast<uchar*>(rgb), sizeof(rgb)));
+    TexturePtr raw = tm->loadRawData("raw", group, stream, 2, 1, PF_B8G8R8, TEX_TYPE_2D, 0);
+    EXPECT_EQ(raw->getFormat(), PF_B8G8R8);
+    EXPECT_EQ(readBack(raw), std::vector<uchar>(rgb, rgb + 6));
+
+    ZorvTest::TempDir media("texfiles");
+    solidImage(ColourValue::Green, 2, 2, PF_A8R8G8B8).save(media.file("grass.dds"));
+    // A DDS file under a name without extension: recognised by its first bytes.
+    ZorvTest::TempDir other("texcopy");
+    solidImage(ColourValue::Green, 2, 2, PF_A8R8G8B8).save(other.file("x.dds"));
+    media.write("noext", ZorvTest::readFile(other.file("x.dds")));
+    for (const char* face : {"_rt", "_lf", "_up", "_dn", "_fr", "_bk"})
+        solidImage(ColourValue::Blue, 2, 2, PF_A8R8G8B8).save(media.file(std::string("sky") + face + ".dds"));
+    ResourceGroupManager::getSingleton().addResourceLocation(media.path(), "FileSystem", group);
+
+    TexturePtr prepared = tm->prepare("grass.dds", group, TEX_TYPE_2D, 0);
+    EXPECT_TRUE(prepared->isPrepared());
+    prepared->load();
+    EXPECT_EQ(colourAt(prepared, 1, 1), ColourValue::Green);
+    EXPECT_EQ(prepared->getSourceFileType(), "dds");
+
+    TexturePtr sky = tm->load("sky.dds", group, TEX_TYPE_CUBE_MAP, 0);
+    for (size_t f = 0; f < 6; ++f) EXPECT_EQ(colourAt(sky, 0, 0, f), ColourValue::Blue) << "face " << f;
+
+    EXPECT_EQ(tm->createOrRetrieve("missing", group).first.staticCast<Texture>()->getSourceFileType(), "");
+    EXPECT_EQ(tm->createOrRetrieve("noext", group).first.staticCast<Texture>()->getSourceFileType(), "dds");
+}
+
+TEST_F(TextureTest, TexturesHeldPastTheirManagerLoseTheirSurfacesSafely) {
+    TexturePtr kept = tm->createManual("kept", group, TEX_TYPE_2D, 4, 4, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+    TexturePtr loaded = tm->loadImage("loaded", group, solidImage(ColourValue::Red, 2, 2, PF_A8R8G8B8));
+    rs->shutdown(); // deletes the texture manager
+    EXPECT_EQ(TextureManager::getSingletonPtr(), nullptr);
+    EXPECT_EQ(rs->getRenderTarget("kept"), nullptr);
+    EXPECT_FALSE(loaded->isLoaded());
+    EXPECT_THROW(kept->getBuffer(), InvalidParametersException);
+    EXPECT_THROW(loaded->loadImage(solidImage(ColourValue::Red, 2, 2, PF_A8R8G8B8)), InvalidStateException);
+    kept.setNull();
+    loaded.setNull();
 }
