@@ -369,4 +369,37 @@ void BM_GLLoadImageOverRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_GLLoadImageOverRaw)->Unit(benchmark::kMillisecond);
 
+// What a textured pass sets on its unit before every renderable (filtering, anisotropy, mipmap
+// bias, addressing), the same values each time as in most frames, 10,000 times; with the
+// one-pixel draw after each that makes them take effect. Items are passes.
+void BM_UnitSamplerSettings(benchmark::State& state) {
+    Scene& s = scene();
+    Zorv::TextureManager& tm = *Zorv::TextureManager::getSingletonPtr();
+    Zorv::uint32 texel = 0xFFFFFFFFu;
+    Zorv::Image img;
+    img.loadDynamicImage(reinterpret_cast<Zorv::uchar*>(&texel), 1, 1, Zorv::PF_A8R8G8B8);
+    Zorv::TexturePtr tex = tm.loadImage("bench_unit_texture", "General", img, Zorv::TEX_TYPE_2D, 0);
+    const Zorv::UVWAddressingMode wrap{Zorv::TAM_WRAP, Zorv::TAM_WRAP, Zorv::TAM_WRAP};
+    for (auto _ : state) {
+        s.beginFrame();
+        s.setPass(false);
+        for (int i = 0; i < kDraws; ++i) {
+            s.rs->_setTexture(0, true, tex);
+            s.rs->_setTextureUnitFiltering(0, Zorv::FO_LINEAR, Zorv::FO_LINEAR, Zorv::FO_POINT);
+            s.rs->_setTextureLayerAnisotropy(0, 1);
+            s.rs->_setTextureMipmapBias(0, 0);
+            s.rs->_setTextureAddressingMode(0, wrap);
+            s.rs->_setWorldMatrix(s.worlds[size_t(i)]);
+            s.rs->_render(s.ops[size_t(i)]);
+        }
+        s.rs->_setTexture(0, false, tex);
+        s.rs->_endFrame();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraws);
+    tex.reset();
+    tm.remove("bench_unit_texture");
+}
+BENCHMARK(BM_UnitSamplerSettings)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -269,6 +269,7 @@ void GLRenderSystem::deleteContextObjects() {
         }
     }
     for (GLuint& s : mSamplers) s = 0;
+    for (GLSamplerValues& v : mAppliedSamplers) v.valid = false;
     mScratchVertexArray.release();
     mFixedVertexArray.release();
     mEnabledArrays = 0;

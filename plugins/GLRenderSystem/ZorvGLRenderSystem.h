@@ -234,6 +234,17 @@ private:
     UnitSampler mUnitSamplers[kMaxUnits];
     bool mSamplerObjects = false;
     GLuint mSamplers[kMaxUnits] = {};
+    /// What each unit's sampler object was last given.
+    struct GLSamplerValues {
+        bool valid = false;
+        GLint minFilter = 0, magFilter = 0;
+        GLint wrap[3] = {0, 0, 0};
+        GLfloat border[4] = {0, 0, 0, 0};
+        GLfloat bias = 0, anisotropy = 1;
+    };
+    GLSamplerValues mAppliedSamplers[kMaxUnits];
+    /// The driver's largest anisotropy (1: none).
+    GLfloat mMaxAnisotropy = 1.0f;
     /// The target of the texture each unit has bound (GL_NONE: none).
     GLenum mUnitTargets[kMaxUnits] = {};
 

@@ -22,6 +22,10 @@ void GLRenderSystem::initialiseState() {
     mMaxClipPlanes = std::min<GLint>(mMaxClipPlanes, static_cast<GLint>(GLStateTracker::kMaxClipPlanes));
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &mMaxVertexAttributes);
     mSamplerObjects = mContext->getGLVersion() >= 33 || epoxy_has_gl_extension("GL_ARB_sampler_objects");
+    mMaxAnisotropy = 1.0f;
+    if (mCurrentCapabilities && mCurrentCapabilities->hasCapability(RSC_ANISOTROPY))
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &mMaxAnisotropy);
+    for (GLSamplerValues& v : mAppliedSamplers) v.valid = false;
 
     // Specular light is added after texturing, as materials expect.
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
@@ -102,43 +106,51 @@ void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index) {
 
 void GLRenderSystem::applySampler(size_t unit) {
     const UnitSampler& us = mUnitSamplers[unit];
-    const GLint minFilter = static_cast<GLint>(GLMappings::minFilter(us.min, us.mip));
-    const GLint magFilter = static_cast<GLint>(GLMappings::magFilter(us.mag));
-    const GLint wrap[3] = {static_cast<GLint>(GLMappings::addressingMode(us.u)),
-                           static_cast<GLint>(GLMappings::addressingMode(us.v)),
-                           static_cast<GLint>(GLMappings::addressingMode(us.w))};
-    const GLfloat border[4] = {us.border.r, us.border.g, us.border.b, us.border.a};
-    const bool anisotropy = mCurrentCapabilities && mCurrentCapabilities->hasCapability(RSC_ANISOTROPY);
-    GLfloat maxAnisotropy = 1.0f;
-    if (anisotropy) {
-        GLfloat largest = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
-        maxAnisotropy = std::min(largest, static_cast<GLfloat>(std::max(1u, us.anisotropy)));
-    }
+    GLSamplerValues v;
+    v.minFilter = static_cast<GLint>(GLMappings::minFilter(us.min, us.mip));
+    v.magFilter = static_cast<GLint>(GLMappings::magFilter(us.mag));
+    v.wrap[0] = static_cast<GLint>(GLMappings::addressingMode(us.u));
+    v.wrap[1] = static_cast<GLint>(GLMappings::addressingMode(us.v));
+    v.wrap[2] = static_cast<GLint>(GLMappings::addressingMode(us.w));
+    v.border[0] = us.border.r;
+    v.border[1] = us.border.g;
+    v.border[2] = us.border.b;
+    v.border[3] = us.border.a;
+    v.bias = us.bias;
+    v.anisotropy = std::min(mMaxAnisotropy, static_cast<GLfloat>(std::max(1u, us.anisotropy)));
+    const bool anisotropy = mMaxAnisotropy > 1.0f;
+
     if (mSamplerObjects) {
+        // A pass sets every sampler setting of a unit, mostly as they were: only changes reach GL.
         const GLuint s = samplerFor(unit);
-        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
-        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, magFilter);
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap[0]);
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap[1]);
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, wrap[2]);
-        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, us.bias);
-        if (anisotropy) glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
+        GLSamplerValues& had = mAppliedSamplers[unit];
+        const bool all = !had.valid;
+        if (all || had.minFilter != v.minFilter) glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, v.minFilter);
+        if (all || had.magFilter != v.magFilter) glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, v.magFilter);
+        if (all || had.wrap[0] != v.wrap[0]) glSamplerParameteri(s, GL_TEXTURE_WRAP_S, v.wrap[0]);
+        if (all || had.wrap[1] != v.wrap[1]) glSamplerParameteri(s, GL_TEXTURE_WRAP_T, v.wrap[1]);
+        if (all || had.wrap[2] != v.wrap[2]) glSamplerParameteri(s, GL_TEXTURE_WRAP_R, v.wrap[2]);
+        if (all || !std::equal(v.border, v.border + 4, had.border))
+            glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, v.border);
+        if (all || had.bias != v.bias) glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, v.bias);
+        if (anisotropy && (all || had.anisotropy != v.anisotropy))
+            glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, v.anisotropy);
+        had = v;
+        had.valid = true;
         return;
     }
     // Without sampler objects the unit's settings go into the texture it has bound.
     if (mUnitTargets[unit] == GL_NONE) return;
     const GLenum target = mUnitTargets[unit];
     state().activeTexture(unit);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap[0]);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap[1]);
-    glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap[2]);
-    glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
-    glTexParameterf(target, GL_TEXTURE_LOD_BIAS, us.bias);
-    if (anisotropy) glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, v.minFilter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, v.magFilter);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, v.wrap[0]);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, v.wrap[1]);
+    glTexParameteri(target, GL_TEXTURE_WRAP_R, v.wrap[2]);
+    glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, v.border);
+    glTexParameterf(target, GL_TEXTURE_LOD_BIAS, v.bias);
+    if (anisotropy) glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, v.anisotropy);
 }
 
 void GLRenderSystem::_setTextureUnitFiltering(size_t unit, FilterType ftype, FilterOptions filter) {
