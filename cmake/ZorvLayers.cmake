@@ -27,9 +27,6 @@ set(ZORV_LAYER_EXCEPTIONS
     # Lower layers reach Root for its render system, timer or frame number.
     "src/core/ZorvDefaultWorkQueue.cpp:ZorvRoot.h"
     "src/core/ZorvDefaultWorkQueue.cpp:ZorvTimer.h"
-    "src/image/ZorvDDSCodec.cpp:ZorvRoot.h"
-    "src/image/ZorvDDSCodec.cpp:ZorvRenderSystem.h"
-    "src/image/ZorvDDSCodec.cpp:ZorvRenderSystemCapabilities.h"
     "src/render/ZorvRenderTarget.cpp:ZorvRoot.h"
     "src/render/ZorvVertexDataShadowVolume.cpp:ZorvRoot.h"
     "src/render/ZorvVertexElement.cpp:ZorvRoot.h"
