@@ -5,7 +5,6 @@
 
 #include "ZorvException.h"
 #include "ZorvImage.h"
-#include "ZorvStringConverter.h"
 
 namespace Zorv {
 

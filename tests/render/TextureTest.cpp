@@ -436,3 +436,11 @@ TEST_F(TextureTest, TexturesHeldPastTheirManagerLoseTheirSurfacesSafely) {
     kept.setNull();
     loaded.setNull();
 }
+
+TEST_F(TextureTest, ATextureIsBoundByNameThroughTheManager) {
+    tm->loadImage("named", group, solidImage(ColourValue::Red, 1, 1, PF_A8R8G8B8));
+    control->setRecording(true);
+    rs->_setTexture(0, true, String("named"));
+    rs->_setTexture(1, true, String("unknown"));
+    EXPECT_EQ(calls("_setTexture"), (std::vector<std::string>{"_setTexture 0 true texture", "_setTexture 1 true none"}));
+}
