@@ -248,20 +248,15 @@ void imageSeeds() {
 }
 
 void importSeeds() {
-    // The first byte picks the format: 0 OBJ, 1 PLY, 2 STL, 3 OFF.
+    // The first byte picks the format: 0 OBJ, 1 STL, 2 OFF.
     put("meshimport", "quad.obj",
         std::string(1, '\0') + "mtllib none.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                                "vn 0 0 1\nusemtl red\nf 1/1/1 2/2/1 3/3/1 4/4/1\no second\nusemtl blue\nf 1 2 3\n");
-    put("meshimport", "triangle.ply",
-        std::string(1, '\1') + "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
-                               "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
-                               "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
-                               "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
     put("meshimport", "facet.stl",
-        std::string(1, '\2') + "solid zorv\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+        std::string(1, '\1') + "solid zorv\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
                                "vertex 0 1 0\nendloop\nendfacet\nendsolid zorv\n");
     put("meshimport", "tetra.off",
-        std::string(1, '\3') + "OFF\n4 4 6\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 1 3\n3 0 2 3\n3 1 2 3\n");
+        std::string(1, '\2') + "OFF\n4 4 6\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 1 3\n3 0 2 3\n3 1 2 3\n");
 }
 
 } // namespace
