@@ -81,13 +81,14 @@ void endSave(bool ok, const String& what) {
 void checkDescribedSize(FREE_IMAGE_FORMAT fif, FIMEMORY* mem, size_t fileSize) {
     // FreeImage allocates the whole bitmap a header describes before it reads a pixel, so a few
     // bytes can ask for gigabytes. The header is read alone first (where the format allows it) and
-    // held against what a file of this size can expand to: deflate's bound, with room for small files.
+    // held against what a file of this size can expand to: beyond deflate's bound (PNG), with room
+    // for small files of very compressible formats.
     BitmapGuard header(FreeImage_LoadFromMemory(fif, mem, FIF_LOAD_NOPIXELS));
     FreeImage_SeekMemory(mem, 0, SEEK_SET);
     if (!header.dib) return; // the full load reports the error
     const uint64 described =
         uint64(FreeImage_GetWidth(header.dib)) * FreeImage_GetHeight(header.dib) * FreeImage_GetBPP(header.dib) / 8;
-    const uint64 possible = (uint64(64) << 20) + uint64(fileSize) * 1100;
+    const uint64 possible = (uint64(8) << 20) + uint64(fileSize) * 1100;
     if (described > possible) {
         ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                     "FreeImageCodec::decode: the header describes a " + std::to_string(FreeImage_GetWidth(header.dib)) +

@@ -308,3 +308,34 @@ TEST_F(FreeImageCodecTest, LoadsByNameThroughResourceGroups) {
         EXPECT_EQ(combined.getColourAt(i % 2, i / 2, 0), expected) << i;
     }
 }
+
+// A header that describes far more pixels than its file can hold is rejected before FreeImage
+// allocates the bitmap; a large image whose file can expand to it still loads.
+TEST_F(FreeImageCodecTest, AHeaderLargerThanItsFileCanHoldIsRejectedBeforeAllocation) {
+    auto tga = [](uint16 width, uint16 height, size_t pixelBytes) {
+        std::string t(18, '\0');
+        t[2] = 2; // uncompressed true colour
+        t[12] = char(width & 0xFF);
+        t[13] = char(width >> 8);
+        t[14] = char(height & 0xFF);
+        t[15] = char(height >> 8);
+        t[16] = 32;
+        t.append(pixelBytes, '\x40');
+        return t;
+    };
+    std::string huge = tga(60000, 60000, 16);
+    DataStreamPtr s(new MemoryDataStream(&huge[0], huge.size()));
+    Image image;
+    try {
+        image.load(s, "tga");
+        ADD_FAILURE() << "a 34-byte file decoded as a 60000 x 60000 image";
+    } catch (const InvalidParametersException& e) {
+        EXPECT_EQ(e.getDescription(), "FreeImageCodec::decode: the header describes a 60000 x 60000 image of "
+                                      "14400000000 bytes, more than a file of 34 bytes can hold");
+    }
+    std::string real = tga(2048, 1100, size_t(2048) * 1100 * 4);
+    DataStreamPtr r(new MemoryDataStream(&real[0], real.size()));
+    image.load(r, "tga");
+    EXPECT_EQ(image.getWidth(), 2048u);
+    EXPECT_EQ(image.getHeight(), 1100u);
+}
