@@ -6,7 +6,6 @@
 #define ZORV_FRUSTUM_H
 
 #include "ZorvAxisAlignedBox.h"
-#include "ZorvCommon.h"
 #include "ZorvMatrix4.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlane.h"
@@ -17,6 +16,8 @@
 #include "ZorvVector3.h"
 
 namespace Zorv {
+
+class MovablePlane;
 
 /// How a frustum projects; the values are part of the interface.
 enum ProjectionType { PROJECTION_ORTHOGRAPHIC = 0, PROJECTION_PERSPECTIVE = 1 };
@@ -29,6 +30,14 @@ enum FrustumPlane {
     FRUSTUM_RIGHT = 3,
     FRUSTUM_TOP = 4,
     FRUSTUM_BOTTOM = 5
+};
+
+/// Screen orientations; declared for the interface, but only the default is supported.
+enum OrientationMode {
+    ORIENTATION_DEGREE_0 = 0,
+    ORIENTATION_DEGREE_90 = 1,
+    ORIENTATION_DEGREE_180 = 2,
+    ORIENTATION_DEGREE_270 = 3
 };
 
 /**
@@ -127,6 +136,8 @@ public:
 
     /// Mirrors the view in `p` (for reflections); the plane is in world space.
     virtual void enableReflection(const Plane& p);
+    /// Reflects in a plane that follows its node; `p` is not owned and must outlive the link.
+    virtual void enableReflection(const MovablePlane* p);
     virtual void disableReflection();
     virtual bool isReflected() const { return mReflect; }
     virtual const Matrix4& getReflectionMatrix() const { return mReflectMatrix; }
@@ -134,6 +145,8 @@ public:
 
     /// Replaces the near plane of a perspective projection by the oblique plane `plane`.
     virtual void enableCustomNearClipPlane(const Plane& plane);
+    /// An oblique near plane that follows its node; `plane` is not owned and must outlive the link.
+    virtual void enableCustomNearClipPlane(const MovablePlane* plane);
     virtual void disableCustomNearClipPlane();
     virtual bool isCustomNearClipPlaneEnabled() const { return mObliqueDepthProjection; }
 
@@ -197,6 +210,7 @@ protected:
     bool isFrustumOutOfDate() const {
         // An oblique near plane depends on the view.
         if (mObliqueDepthProjection && isViewOutOfDate()) mRecalcFrustum = true;
+        if (mObliqueDepthProjection && mLinkedObliqueProjPlane) followLinkedObliquePlane();
         return mRecalcFrustum;
     }
     /// Fills the three render-system forms of the projection from `mProjMatrix`.
@@ -245,6 +259,13 @@ protected:
     mutable Plane mReflectPlane;
 
     bool mObliqueDepthProjection = false;
+    const MovablePlane* mLinkedObliqueProjPlane = nullptr;
+    mutable Plane mLastLinkedObliqueProjPlane;
+    const MovablePlane* mLinkedReflectPlane = nullptr;
+    mutable Plane mLastLinkedReflectionPlane;
+    /// Takes a linked reflection plane's new place; true when it moved.
+    bool followLinkedReflectionPlane() const;
+    void followLinkedObliquePlane() const;
     mutable Plane mObliqueProjPlane;
 };
 

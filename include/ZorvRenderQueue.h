@@ -6,6 +6,8 @@
 #define ZORV_RENDERQUEUE_H
 
 #include "ZorvPrerequisites.h"
+#include "ZorvIteratorWrappers.h"
+#include "ZorvRenderQueueSortingGrouping.h"
 
 #include <map>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace Zorv {
 
 class Renderable;
+class Technique;
 struct VisibleObjectsBoundsInfo;
 
 /// The queue groups the engine itself uses; groups are drawn in ascending id order.
@@ -35,16 +38,30 @@ enum RenderQueueGroupID {
 static const ushort DEFAULT_RENDERABLE_PRIORITY = 100;
 
 /**
- * @brief The renderables to draw for one viewport render, kept by queue group and priority.
+ * @brief The renderables to draw for one viewport render, by queue group, priority and pass.
  *
- * The scene manager fills it through `processVisibleObject` during the visibility search. Within
- * a group and priority the renderables are kept in the order they arrived; sorting them by pass
- * and depth comes with materials.
+ * The scene manager fills it through `processVisibleObject` during the visibility search and
+ * drains it group by group in ascending id order (see `RenderQueueGroup`). Groups, priority
+ * groups and pass groupings persist from frame to frame; `clear` only empties them unless asked
+ * to destroy them.
+ *
+ * Every live queue is known to the library, so that passes whose hash changes or that are
+ * deleted are taken out of all of them (other scene managers, a paused queue) before it happens.
  */
 class ZORV_EXPORT RenderQueue {
 public:
-    typedef std::vector<Renderable*> RenderableList;
-    typedef std::map<ushort, RenderableList> PriorityMap;
+    typedef std::map<uint8, RenderQueueGroup*> RenderQueueGroupMap;
+    typedef MapIterator<RenderQueueGroupMap> QueueGroupIterator;
+    typedef ConstMapIterator<RenderQueueGroupMap> ConstQueueGroupIterator;
+
+    /// Told about each renderable before it is queued; may veto it or change its technique.
+    class ZORV_EXPORT RenderableListener {
+    public:
+        virtual ~RenderableListener();
+        /// Returns false to keep `rend` out of the queue; `ppTech` may be replaced.
+        virtual bool renderableAboutToQueue(Renderable* rend, uint8 groupID, ushort priority, Technique** ppTech,
+                                            RenderQueue* pQueue) = 0;
+    };
 
     RenderQueue();
     virtual ~RenderQueue();
@@ -56,10 +73,21 @@ public:
     void addRenderable(Renderable* pRend, uint8 groupID);
     void addRenderable(Renderable* pRend);
 
+    /// The group with this id, created when missing.
+    RenderQueueGroup* getQueueGroup(uint8 groupID);
+
     uint8 getDefaultQueueGroup() const { return mDefaultQueueGroup; }
     void setDefaultQueueGroup(uint8 grp) { mDefaultQueueGroup = grp; }
     ushort getDefaultRenderablePriority() const { return mDefaultRenderablePriority; }
     void setDefaultRenderablePriority(ushort priority) { mDefaultRenderablePriority = priority; }
+
+    /// Each flag is stored and passed on to every existing group and priority group.
+    void setSplitPassesByLightingType(bool split);
+    bool getSplitPassesByLightingType() const { return mSplitPassesByLightingType; }
+    void setSplitNoShadowPasses(bool split);
+    bool getSplitNoShadowPasses() const { return mSplitNoShadowPasses; }
+    void setShadowCastersCannotBeReceivers(bool ind);
+    bool getShadowCastersCannotBeReceivers() const { return mShadowCastersCannotBeReceivers; }
 
     /**
      * @brief Lets a visible object add its renderables, and records its bounds.
@@ -71,24 +99,44 @@ public:
     void processVisibleObject(MovableObject* mo, Camera* cam, bool onlyShadowCasters,
                               VisibleObjectsBoundsInfo* visibleBounds);
 
-    /// Empties every group (the groups themselves stay unless `destroyPassMaps`).
+    /**
+     * @brief Empties every group (the groups themselves stay unless `destroyPassMaps`).
+     *
+     * Passes with a dirty hash or waiting for deletion are removed from every live queue first,
+     * then the pending pass updates run.
+     */
     void clear(bool destroyPassMaps = false);
 
-    /// Whether shadows are enabled in a group (true for every group created so far).
+    /// Appends everything queued in `rhs` to this queue.
+    void merge(const RenderQueue* rhs);
+
+    QueueGroupIterator _getQueueGroupIterator() { return QueueGroupIterator(mGroups.begin(), mGroups.end()); }
+    ConstQueueGroupIterator _getQueueGroupIterator() const {
+        return ConstQueueGroupIterator(mGroups.begin(), mGroups.end());
+    }
+
+    void setRenderableListener(RenderableListener* listener) { mRenderableListener = listener; }
+    RenderableListener* getRenderableListener() const { return mRenderableListener; }
+
+    /// Whether shadows are enabled in a group (created when missing).
     bool getGroupShadowsEnabled(uint8 groupID);
-    /// The renderables queued in a group, by priority; empty for a group that does not exist.
-    const PriorityMap& _getQueuedRenderables(uint8 groupID) const;
+
+    /**
+     * @brief Takes dirty-hash and graveyard passes out of every live queue and runs the pending pass updates.
+     *
+     * Graveyard passes are dropped; the groups of dirty passes are put back under their new hash,
+     * so a queue that is still full (a paused one) loses no renderable.
+     */
+    static void _processPendingPassUpdates();
 
 private:
-    struct Group {
-        bool shadowsEnabled = true;
-        PriorityMap priorities;
-    };
-    Group& getGroup(uint8 groupID);
-
-    std::map<uint8, Group> mGroups;
+    RenderQueueGroupMap mGroups;
     uint8 mDefaultQueueGroup = QUEUE_GROUP_MAIN;
     ushort mDefaultRenderablePriority = DEFAULT_RENDERABLE_PRIORITY;
+    bool mSplitPassesByLightingType = false;
+    bool mSplitNoShadowPasses = false;
+    bool mShadowCastersCannotBeReceivers = false;
+    RenderableListener* mRenderableListener = nullptr;
 };
 
 } // namespace Zorv

@@ -9,15 +9,33 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
+#include "ZorvColourValue.h"
 #include "ZorvCommon.h"
 #include "ZorvHashedVector.h"
 #include "ZorvIteratorWrappers.h"
+#include "ZorvMatrix4.h"
+#include "ZorvPlane.h"
+#include "ZorvRenderQueueSortingGrouping.h"
 #include "ZorvShadowCaster.h"
+
+#include <vector>
 
 namespace Zorv {
 
 struct VisibleObjectsBoundsInfo;
+class AutoParamDataSource;
+class CompositorChain;
+class Frustum;
+class GpuProgram;
+class Pass;
+class RenderObjectListener;
+class RenderQueueGroup;
+class RenderQueueInvocationSequence;
+class RenderQueueListener;
+class RenderSystemContext;
+class Technique;
 
 /// Kinds of scene a scene manager is good at; a bit set.
 enum SceneType {
@@ -46,6 +64,89 @@ public:
     static constexpr uint32 FRUSTUM_TYPE_MASK = 0x04000000;
     /// Type flags handed to movable object factories stay below this.
     static constexpr uint32 USER_TYPE_MASK_LIMIT = FRUSTUM_TYPE_MASK;
+
+    /// What the scene is being rendered for.
+    enum IlluminationRenderStage {
+        IRS_NONE = 0,               ///< normal rendering
+        IRS_RENDER_TO_TEXTURE = 1,  ///< into a shadow texture
+        IRS_RENDER_RECEIVER_PASS = 2 ///< the shadow receiver pass
+    };
+    /// Whether the special-case queue groups are the only ones drawn, or the ones skipped.
+    enum SpecialCaseRenderQueueMode { SCRQM_INCLUDE = 0, SCRQM_EXCLUDE = 1 };
+    /// The prefab meshes entities can be made from.
+    enum PrefabType { PT_PLANE = 0, PT_CUBE = 1, PT_SPHERE = 2 };
+    /// The faces of a sky box.
+    enum BoxPlane { BP_FRONT = 0, BP_BACK = 1, BP_LEFT = 2, BP_RIGHT = 3, BP_UP = 4, BP_DOWN = 5 };
+    /// Result of light scissoring and clipping.
+    enum ClipResult {
+        CLIPPED_NONE = 0, ///< nothing set
+        CLIPPED_SOME = 1, ///< a scissor rectangle or clip planes were set and must be reset
+        CLIPPED_ALL = 2   ///< nothing can be lit: skip the draw
+    };
+
+    /// Told about the visibility search, shadow textures and the end of the scene manager.
+    class ZORV_EXPORT Listener {
+    public:
+        Listener() = default;
+        virtual ~Listener();
+        virtual void preFindVisibleObjects(SceneManager* source, IlluminationRenderStage irs, Viewport* v);
+        virtual void postFindVisibleObjects(SceneManager* source, IlluminationRenderStage irs, Viewport* v);
+        virtual void shadowTexturesUpdated(size_t numberOfShadowTextures);
+        virtual void shadowTextureCasterPreViewProj(Light* light, Camera* camera, size_t iteration);
+        virtual void shadowTextureReceiverPreViewProj(Light* light, Frustum* frustum);
+        /// Return true when the list was sorted here (the scene manager then keeps that order).
+        virtual bool sortLightsAffectingFrustum(LightList& lightList);
+        virtual void sceneManagerDestroyed(SceneManager* source);
+    };
+
+    /// The visitor that draws queued renderables through this scene manager.
+    class ZORV_EXPORT SceneMgrQueuedRenderableVisitor : public QueuedRenderableVisitor {
+    public:
+        SceneMgrQueuedRenderableVisitor() = default;
+        void visit(RenderablePass* rp) override;
+        bool visit(const Pass* p) override;
+        void visit(Renderable* r) override;
+
+        /// The pass set by the last accepted pass group.
+        const Pass* mUsedPass = nullptr;
+        SceneManager* targetSceneMgr = nullptr;
+        bool transparentShadowCastersMode = false;
+        bool autoLights = true;
+        const LightList* manualLightList = nullptr;
+        bool scissoring = false;
+    };
+
+    /// What `_pauseRendering` hands back to `_resumeRendering`.
+    struct RenderContext {
+        RenderQueue* renderQueue;
+        Viewport* viewport;
+        Camera* camera;
+        CompositorChain* activeChain;
+        RenderSystemContext* rsContext;
+    };
+
+    /// One light of the lights affecting the frustum, as far as a change of that set is concerned.
+    struct LightInfo {
+        Light* light;
+        int type;
+        Real range;
+        Vector3 position;
+        uint32 lightMask;
+        bool operator==(const LightInfo& rhs) const {
+            return light == rhs.light && type == rhs.type && range == rhs.range && position == rhs.position &&
+                   lightMask == rhs.lightMask;
+        }
+        bool operator!=(const LightInfo& rhs) const { return !(*this == rhs); }
+    };
+    typedef std::vector<LightInfo> LightInfoList;
+
+    /// A light's scissor rectangle and clip planes, cached for one frame and one camera.
+    struct LightClippingInfo {
+        Real scissorLeft = -1, scissorTop = 1, scissorRight = 1, scissorBottom = -1;
+        PlaneList clipPlanes;
+        bool scissorValid = false;
+        bool clipPlanesValid = false;
+    };
 
     explicit SceneManager(const String& instanceName);
     virtual ~SceneManager();
@@ -122,8 +223,10 @@ public:
     /**
      * @brief Renders the scene from `camera` into `vp`; called through `Camera::_renderScene`.
      *
-     * For now this updates the graph and the tracking nodes and cameras, and fills the render
-     * queue with what the camera sees; drawing the queue comes with the render system.
+     * Updates controllers, scene animations, the lights in the frustum, the graph and the tracking
+     * nodes; fills the render queue with what the camera sees, clears the viewport and draws the
+     * queue pass by pass. An exception leaves Root's current scene manager stack balanced and
+     * the frame ended.
      */
     virtual void _renderScene(Camera* camera, Viewport* vp, bool includeOverlays);
     /// The queue filled by the visibility search, created on first use.
@@ -131,7 +234,157 @@ public:
     /// What `cam` saw in its last visibility search (reset for a camera this scene does not know).
     const VisibleObjectsBoundsInfo& getVisibleObjectsBoundsInfo(const Camera* cam) const;
 
+    // ---- the frame pipeline -------------------------------------------------------------
+
+    /// Draws the queue with the viewport's invocation sequence, or group by group.
+    virtual void _renderVisibleObjects();
+    /// Queues the enabled skies for `cam`; nothing until skies exist.
+    virtual void _queueSkiesForRendering(Camera* cam);
+    /// Applies the scene's animations; nothing until scene animations exist.
+    virtual void _applySceneAnimations();
+    /**
+     * @brief Makes `pass` the render state (unless state changes are suppressed and not forced).
+     * @return The pass actually used (late material resolving and shadow derivation may replace it).
+     * @throws InvalidStateException / ItemIdentityException for compositor texture units that
+     *         cannot be resolved.
+     */
+    virtual const Pass* _setPass(const Pass* pass, bool evenIfSuppressed = false, bool shadowDerivation = true);
+    /// Draws one renderable with a pass, with the pass set first.
+    virtual void _injectRenderWithPass(Pass* pass, Renderable* rend, bool shadowDerivation = true,
+                                       bool doLightIteration = false, const LightList* manualLightList = nullptr);
+    /// While on, `_setPass` does nothing and renderables draw with whatever state is set.
+    virtual void _suppressRenderStateChanges(bool suppress) { mSuppressRenderStateChanges = suppress; }
+    virtual bool _areRenderStateChangesSuppressed() const { return mSuppressRenderStateChanges; }
+    /// While on, every shadow branch of the pipeline is off.
+    virtual void _suppressShadows(bool suppress) { mSuppressShadows = suppress; }
+    virtual bool _areShadowsSuppressed() const { return mSuppressShadows; }
+    /// ORs variability bits into the mask of GPU parameters to update.
+    virtual void _markGpuParamsDirty(uint16 mask) { mGpuParamsDirty |= mask; }
+    /// Draws one queue group, choosing the shadow variant.
+    virtual void _renderQueueGroupObjects(RenderQueueGroup* group, uint8 om);
+
+    /**
+     * @brief Draws a render operation with a pass, outside the queue.
+     *
+     * The camera and viewport the auto parameter source had are restored afterwards.
+     */
+    virtual void manualRender(RenderOperation* rend, Pass* pass, Viewport* vp, const Matrix4& worldMatrix,
+                              const Matrix4& viewMatrix, const Matrix4& projMatrix, bool doBeginEndFrame = false);
+    /// As above for a renderable (its world transforms and lights), restoring camera and viewport.
+    virtual void manualRender(Renderable* rend, const Pass* pass, Viewport* vp, const Matrix4& viewMatrix,
+                              const Matrix4& projMatrix, bool doBeginEndFrame = false,
+                              bool lightScissoringClipping = true, bool doLightIteration = true,
+                              const LightList* manualLightList = nullptr);
+
+    /// Listeners are not owned and are called in registration order.
+    virtual void addRenderQueueListener(RenderQueueListener* newListener);
+    virtual void removeRenderQueueListener(RenderQueueListener* delListener);
+    virtual void addRenderObjectListener(RenderObjectListener* newListener);
+    virtual void removeRenderObjectListener(RenderObjectListener* delListener);
+    virtual void addListener(Listener* newListener);
+    virtual void removeListener(Listener* delListener);
+
+    /// The special-case queue groups: drawn alone (include mode) or skipped (exclude mode, the default).
+    virtual void addSpecialCaseRenderQueue(uint8 qid);
+    virtual void removeSpecialCaseRenderQueue(uint8 qid);
+    virtual void clearSpecialCaseRenderQueues();
+    virtual void setSpecialCaseRenderQueueMode(SpecialCaseRenderQueueMode mode) { mSpecialCaseQueueMode = mode; }
+    virtual SpecialCaseRenderQueueMode getSpecialCaseRenderQueueMode() const { return mSpecialCaseQueueMode; }
+    virtual bool isRenderQueueToBeProcessed(uint8 qid) const;
+    virtual void setWorldGeometryRenderQueue(uint8 qid) { mWorldGeometryRenderQueue = qid; }
+    virtual uint8 getWorldGeometryRenderQueue() const { return mWorldGeometryRenderQueue; }
+
+    /// Ambient light of the scene, sent to the render system every viewport render.
+    void setAmbientLight(const ColourValue& colour) { mAmbientLight = colour; }
+    const ColourValue& getAmbientLight() const { return mAmbientLight; }
+    /// Scene fog, used by passes that do not override it.
+    void setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White, Real expDensity = 0.001f,
+                Real linearStart = 0.0f, Real linearEnd = 1.0f);
+    virtual FogMode getFogMode() const { return mFogMode; }
+    virtual const ColourValue& getFogColour() const { return mFogColour; }
+    virtual Real getFogStart() const { return mFogStart; }
+    virtual Real getFogEnd() const { return mFogEnd; }
+    virtual Real getFogDensity() const { return mFogDensity; }
+
+    /// Searching for visible objects can be switched off (for example while only a compositor draws).
+    virtual void setFindVisibleObjects(bool find) { mFindVisibleObjects = find; }
+    virtual bool getFindVisibleObjects() const { return mFindVisibleObjects; }
+    virtual void setNormaliseNormalsOnScale(bool n) { mNormaliseNormalsOnScale = n; }
+    virtual bool getNormaliseNormalsOnScale() const { return mNormaliseNormalsOnScale; }
+    virtual void setFlipCullingOnNegativeScale(bool n) { mFlipCullingOnNegativeScale = n; }
+    virtual bool getFlipCullingOnNegativeScale() const { return mFlipCullingOnNegativeScale; }
+    /// Renders relative to the camera (world matrices lose the camera position), for precision far from the origin.
+    virtual void setCameraRelativeRendering(bool rel) { mCameraRelativeRendering = rel; }
+    virtual bool getCameraRelativeRendering() const { return mCameraRelativeRendering; }
+    /// Resolve passes from the material's current best technique at draw time.
+    virtual void setLateMaterialResolving(bool isLate) { mLateMaterialResolving = isLate; }
+    virtual bool isLateMaterialResolving() const { return mLateMaterialResolving; }
+    virtual void _setActiveCompositorChain(CompositorChain* chain) { mActiveCompositorChain = chain; }
+    virtual CompositorChain* _getActiveCompositorChain() const { return mActiveCompositorChain; }
+
+    /// The visitor the queue is drawn through (the scene manager's own unless replaced).
+    void setQueuedRenderableVisitor(SceneMgrQueuedRenderableVisitor* visitor);
+    SceneMgrQueuedRenderableVisitor* getQueuedRenderableVisitor() const { return mActiveQueuedRenderableVisitor; }
+
+    /// The light's scissor rectangle for `cam`, cached per light and camera for one frame.
+    virtual const LightClippingInfo& getLightScissorRect(Light* l, const Camera* cam);
+    /// The light's clip planes (world space), cached for one frame.
+    virtual const PlaneList& getLightClippingPlanes(Light* l);
+
+    IlluminationRenderStage _getCurrentRenderStage() const { return mIlluminationStage; }
+    /// The auto parameter source programs read the frame state from.
+    AutoParamDataSource* _getAutoParamDataSource() const { return mAutoParamDataSource; }
+
+    /// Hands back the queue, viewport and camera being rendered, so that a nested render can run.
+    virtual RenderContext* _pauseRendering();
+    /// Takes back what `_pauseRendering` returned, and deletes it.
+    virtual void _resumeRendering(RenderContext* context);
+
 protected:
+    virtual AutoParamDataSource* createAutoParamDataSource() const;
+    virtual void setViewport(Viewport* vp);
+    virtual void findLightsAffectingFrustum(const Camera* camera);
+    virtual void renderVisibleObjectsDefaultSequence();
+    virtual void renderVisibleObjectsCustomSequence(RenderQueueInvocationSequence* s);
+    virtual void renderBasicQueueGroupObjects(RenderQueueGroup* pGroup, uint8 om);
+    virtual void renderObjects(const QueuedRenderableCollection& objs, uint8 om, bool lightScissoringClipping,
+                               bool doLightIteration, const LightList* manualLightList = nullptr);
+    virtual void renderSingleObject(Renderable* rend, const Pass* pass, bool lightScissoringClipping,
+                                    bool doLightIteration, const LightList* manualLightList = nullptr);
+    virtual bool validatePassForRendering(const Pass* pass);
+    virtual bool validateRenderableForRendering(const Pass* pass, const Renderable* rend);
+    virtual const Pass* deriveShadowCasterPass(const Pass* pass) { return pass; }
+    virtual const Pass* deriveShadowReceiverPass(const Pass* pass) { return pass; }
+    virtual void updateRenderQueueSplitOptions();
+    virtual void updateRenderQueueGroupSplitOptions(RenderQueueGroup* group, bool suppressShadows,
+                                                    bool suppressRenderStateChanges);
+    virtual void useRenderableViewProjMode(const Renderable* pRend, bool fixedFunction);
+    virtual void resetViewProjMode(bool fixedFunction);
+    virtual void useLights(const LightList& lights, unsigned short limit);
+    virtual void useLightsGpuProgram(const Pass* pass, const LightList* lights);
+    virtual void setViewMatrix(const Matrix4& m);
+    virtual void bindGpuProgram(GpuProgram* prog);
+    virtual void updateGpuProgramParameters(const Pass* p);
+    virtual ClipResult buildAndSetScissor(const LightList& ll, const Camera* cam);
+    virtual void buildScissor(const Light* l, const Camera* cam, LightClippingInfo& rect);
+    virtual void resetScissor();
+    virtual ClipResult buildAndSetLightClip(const LightList& ll);
+    virtual void buildLightClip(const Light* l, PlaneList& planes);
+    virtual void resetLightClip();
+    virtual void checkCachedLightClippingInfo();
+
+    virtual void firePreRenderQueues();
+    virtual void firePostRenderQueues();
+    /// True when a listener asked to skip the group.
+    virtual bool fireRenderQueueStarted(uint8 id, const String& invocation);
+    /// True when a listener asked to draw the group again.
+    virtual bool fireRenderQueueEnded(uint8 id, const String& invocation);
+    virtual void fireRenderSingleObject(Renderable* rend, const Pass* pass, const AutoParamDataSource* source,
+                                        const LightList* pLightList, bool suppressRenderStateChanges);
+    virtual void firePreFindVisibleObjects(Viewport* v);
+    virtual void firePostFindVisibleObjects(Viewport* v);
+    virtual void fireSceneManagerDestroyed();
+
     virtual SceneNode* createSceneNodeImpl();
     virtual SceneNode* createSceneNodeImpl(const String& name);
     virtual void initRenderQueue();
@@ -159,6 +412,64 @@ protected:
     Viewport* mCurrentViewport = nullptr;
     bool mShowBoundingBoxes = false;
     bool mDisplayNodes = false;
+
+public:
+
+    // ---- movable objects ----------------------------------------------------------------
+
+    typedef std::map<String, MovableObject*> MovableObjectMap;
+    /// The objects of one type, by name.
+    struct MovableObjectCollection {
+        MovableObjectMap map;
+    };
+    typedef MapIterator<MovableObjectMap> MovableObjectIterator;
+
+    /**
+     * @brief Creates an object through the factory registered with Root for `typeName`.
+     *
+     * "Camera" is redirected to `createCamera`. An empty name gets a generated one ("Zorv/MO" and a counter).
+     * @throws ItemIdentityException for a duplicate name or an unknown type.
+     */
+    virtual MovableObject* createMovableObject(const String& name, const String& typeName,
+                                               const NameValuePairList* params = nullptr);
+    virtual MovableObject* createMovableObject(const String& typeName, const NameValuePairList* params = nullptr);
+    /// Destroys through the factory; a missing name is ignored.
+    virtual void destroyMovableObject(const String& name, const String& typeName);
+    virtual void destroyMovableObject(MovableObject* m);
+    virtual void destroyAllMovableObjectsByType(const String& typeName);
+    /// Destroys every object whose factory is still registered with Root.
+    virtual void destroyAllMovableObjects();
+    /// @throws ItemIdentityException when there is no object of that name and type.
+    virtual MovableObject* getMovableObject(const String& name, const String& typeName) const;
+    virtual bool hasMovableObject(const String& name, const String& typeName) const;
+    virtual MovableObjectIterator getMovableObjectIterator(const String& typeName);
+    /// Inserts an object made elsewhere under its name (replacing an entry of that name).
+    virtual void injectMovableObject(MovableObject* m);
+    /// Removes an object from its collection without destroying it.
+    virtual void extractMovableObject(const String& name, const String& typeName);
+    virtual void extractMovableObject(MovableObject* m);
+    virtual void extractAllMovableObjectsByType(const String& typeName);
+
+    /// Lights are movable objects of type "Light".
+    virtual Light* createLight(const String& name);
+    virtual Light* createLight();
+    virtual Light* getLight(const String& name) const;
+    virtual bool hasLight(const String& name) const;
+    virtual void destroyLight(const String& name);
+    virtual void destroyLight(Light* light);
+    virtual void destroyAllLights();
+
+protected:
+    /// The collection of a type, created on first use.
+    MovableObjectCollection* getMovableObjectCollection(const String& typeName);
+    /// @throws ItemIdentityException for a type that has no collection yet.
+    const MovableObjectCollection* getMovableObjectCollection(const String& typeName) const;
+
+    /// Drops a light about to be destroyed from every list and cache that points at it.
+    void forgetLight(Light* l);
+
+    std::map<String, MovableObjectCollection*> mMovableObjectCollectionMap;
+    uint64 mMovableNameCounter = 1;
 
 public:
 
@@ -220,41 +531,56 @@ protected:
     Real mDefaultShadowFarDistSquared = 0;
     ShadowTechnique mShadowTechnique = SHADOWS_NONE;
     size_t mShadowTextureCount = 1;
+    bool mShadowTextureSelfShadow = false;
     uint32 mVisibilityMask = 0xFFFFFFFF;
 
-public:
-
-    // ---- passes -----------------------------------------------------------------------
-
-    /// The scene's fog: `_setPass` uses it for passes that do not override fog.
-    void setFog(FogMode mode = FOG_NONE, const ColourValue& colour = ColourValue::White, Real expDensity = 0.001f,
-                Real linearStart = 0.0f, Real linearEnd = 1.0f);
-    FogMode getFogMode() const { return mFogMode; }
-    const ColourValue& getFogColour() const { return mFogColour; }
-    Real getFogStart() const { return mFogStart; }
-    Real getFogEnd() const { return mFogEnd; }
-    Real getFogDensity() const { return mFogDensity; }
-    /// While suppressed, `_setPass` changes no render state unless forced.
-    virtual void _suppressRenderStateChanges(bool suppress) { mSuppressRenderStateChanges = suppress; }
-    virtual bool _areRenderStateChangesSuppressed() const { return mSuppressRenderStateChanges; }
-    /**
-     * @brief Hands a pass's render state to the render system: lighting and surface, fog,
-     * blending, points, every texture layer (then the unused units off), depth, alpha rejection,
-     * colour writes, culling, shading and polygon mode.
-     *
-     * Returns the pass used. GPU programs and shadow texture units are not bound here yet.
-     */
-    virtual const Pass* _setPass(const Pass* pass, bool evenIfSuppressed = false, bool shadowDerivation = true);
-
-protected:
+    // Frame pipeline state.
+    ColourValue mAmbientLight = ColourValue::White;
     FogMode mFogMode = FOG_NONE;
     ColourValue mFogColour = ColourValue::White;
     Real mFogStart = 0;
     Real mFogEnd = 0;
     Real mFogDensity = 0;
-    bool mSuppressRenderStateChanges = false;
-    /// The culling mode of the last pass set, before any flip for negative scale.
+    std::set<uint8> mSpecialCaseQueueList;
+    SpecialCaseRenderQueueMode mSpecialCaseQueueMode = SCRQM_EXCLUDE;
+    uint8 mWorldGeometryRenderQueue = 25;
+    /// Root frame number at which scene animations last ran (none yet).
+    unsigned long mLastFrameNumber = static_cast<unsigned long>(-1);
+    bool mResetIdentityView = false;
+    bool mResetIdentityProj = false;
+    bool mNormaliseNormalsOnScale = true;
+    bool mFlipCullingOnNegativeScale = true;
     CullingMode mPassCullingMode = CULL_CLOCKWISE;
+    Matrix4 mCachedViewMatrix = Matrix4::IDENTITY;
+    Vector3 mCameraRelativePosition = Vector3::ZERO;
+    bool mCameraRelativeRendering = false;
+    bool mLastRenderQueueInvocationCustom = false;
+    IlluminationRenderStage mIlluminationStage = IRS_NONE;
+    bool mFindVisibleObjects = true;
+    bool mSuppressRenderStateChanges = false;
+    bool mSuppressShadows = false;
+    bool mLateMaterialResolving = false;
+    CompositorChain* mActiveCompositorChain = nullptr;
+    LightInfoList mCachedLightInfos;
+    LightInfoList mTestLightInfos;
+    std::vector<RenderQueueListener*> mRenderQueueListeners;
+    std::vector<RenderObjectListener*> mRenderObjectListenerList;
+    std::vector<Listener*> mListeners;
+    SceneMgrQueuedRenderableVisitor mDefaultQueuedRenderableVisitor;
+    SceneMgrQueuedRenderableVisitor* mActiveQueuedRenderableVisitor = nullptr;
+    uint32 mLastLightHash = 0;
+    unsigned short mLastLightLimit = 0;
+    uint32 mLastLightHashGpuProgram = 0;
+    uint16 mGpuParamsDirty = 0xFFFF;
+    AutoParamDataSource* mAutoParamDataSource = nullptr;
+    /// Grows to the largest count a renderable asks for (256 to start).
+    std::vector<Matrix4> mTempXform;
+    /// Reused between draws; the library renders on one thread.
+    LightList mLocalLightList;
+    /// Keyed by light and camera: the rectangle depends on the camera; planes do not.
+    std::map<std::pair<const Light*, const Camera*>, LightClippingInfo> mLightScissorCache;
+    std::map<const Light*, LightClippingInfo> mLightClipPlaneCache;
+    unsigned long mLightClippingInfoMapFrameNumber = 999;
 
 protected:
     String mName;

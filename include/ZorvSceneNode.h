@@ -12,6 +12,8 @@
 
 namespace Zorv {
 
+class WireBoundingBox;
+
 class Light;
 class RenderQueue;
 class Renderable;
@@ -158,6 +160,8 @@ protected:
     AxisAlignedBox mWorldAABB;
     bool mShowBoundingBox = false;
     bool mHideBoundingBox = false;
+    /// Made on first request; owned.
+    WireBoundingBox* mWireBoundingBox = nullptr;
     SceneManager* mCreator;
     bool mYawFixed = false;
     Vector3 mYawFixedAxis = Vector3::UNIT_Y;

@@ -511,6 +511,10 @@ bool Camera::isViewOutOfDate() const {
         mRealOrientation = mOrientation;
         mRealPosition = mPosition;
     }
+    if (followLinkedReflectionPlane() && !mParentNode) {
+        mRealOrientation = mOrientation;
+        mRealPosition = mPosition;
+    }
 
     if (mRecalcView) {
         if (mReflect) {

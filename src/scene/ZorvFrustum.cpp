@@ -5,6 +5,7 @@
 #include "ZorvAssert.h"
 #include "ZorvException.h"
 #include "ZorvMath.h"
+#include "ZorvMovablePlane.h"
 #include "ZorvNode.h"
 #include "ZorvRenderSystem.h"
 #include "ZorvRoot.h"
@@ -275,24 +276,64 @@ bool Frustum::projectSphere(const Sphere& sphere, Real* left, Real* top, Real* r
 
 void Frustum::enableReflection(const Plane& p) {
     mReflect = true;
+    mLinkedReflectPlane = nullptr;
     mReflectPlane = p;
     mReflectMatrix = Math::buildReflectionMatrix(p);
     invalidateView();
 }
 
+void Frustum::enableReflection(const MovablePlane* p) {
+    mReflect = true;
+    mLinkedReflectPlane = p;
+    mReflectPlane = p->_getDerivedPlane();
+    mLastLinkedReflectionPlane = mReflectPlane;
+    mReflectMatrix = Math::buildReflectionMatrix(mReflectPlane);
+    invalidateView();
+}
+
+bool Frustum::followLinkedReflectionPlane() const {
+    if (!mReflect || !mLinkedReflectPlane) return false;
+    const Plane& derived = mLinkedReflectPlane->_getDerivedPlane();
+    if (derived == mLastLinkedReflectionPlane) return false;
+    mLastLinkedReflectionPlane = derived;
+    mReflectPlane = derived;
+    mReflectMatrix = Math::buildReflectionMatrix(derived);
+    mRecalcView = true;
+    return true;
+}
+
+void Frustum::followLinkedObliquePlane() const {
+    const Plane& derived = mLinkedObliqueProjPlane->_getDerivedPlane();
+    if (derived == mLastLinkedObliqueProjPlane) return;
+    mLastLinkedObliqueProjPlane = derived;
+    mObliqueProjPlane = derived;
+    mRecalcFrustum = true;
+}
+
 void Frustum::disableReflection() {
     mReflect = false;
+    mLinkedReflectPlane = nullptr;
     invalidateView();
 }
 
 void Frustum::enableCustomNearClipPlane(const Plane& plane) {
     mObliqueDepthProjection = true;
+    mLinkedObliqueProjPlane = nullptr;
     mObliqueProjPlane = plane;
+    invalidateFrustum();
+}
+
+void Frustum::enableCustomNearClipPlane(const MovablePlane* plane) {
+    mObliqueDepthProjection = true;
+    mLinkedObliqueProjPlane = plane;
+    mObliqueProjPlane = plane->_getDerivedPlane();
+    mLastLinkedObliqueProjPlane = mObliqueProjPlane;
     invalidateFrustum();
 }
 
 void Frustum::disableCustomNearClipPlane() {
     mObliqueDepthProjection = false;
+    mLinkedObliqueProjPlane = nullptr;
     invalidateFrustum();
 }
 
@@ -568,6 +609,7 @@ bool Frustum::isViewOutOfDate() const {
             mRecalcView = true;
         }
     }
+    followLinkedReflectionPlane();
     return mRecalcView;
 }
 

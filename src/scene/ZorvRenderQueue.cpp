@@ -1,22 +1,76 @@
 #include "ZorvRenderQueue.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "ZorvCamera.h"
+#include "ZorvMaterial.h"
+#include "ZorvMaterialManager.h"
 #include "ZorvMovableObject.h"
+#include "ZorvPass.h"
+#include "ZorvRenderable.h"
+#include "ZorvTechnique.h"
 #include "ZorvVisibleObjectsBoundsInfo.h"
 
 namespace Zorv {
 
-RenderQueue::RenderQueue() {
-    // The main group always exists.
-    getGroup(QUEUE_GROUP_MAIN);
+namespace {
+
+// Every live queue; the library renders on one thread, so no lock.
+std::vector<RenderQueue*>& liveQueues() {
+    static std::vector<RenderQueue*> queues;
+    return queues;
 }
 
-RenderQueue::~RenderQueue() = default;
+} // namespace
 
-RenderQueue::Group& RenderQueue::getGroup(uint8 groupID) { return mGroups[groupID]; }
+RenderQueue::RenderableListener::~RenderableListener() = default;
+
+RenderQueue::RenderQueue() {
+    liveQueues().push_back(this);
+    // The main group always exists.
+    getQueueGroup(QUEUE_GROUP_MAIN);
+}
+
+RenderQueue::~RenderQueue() {
+    auto& queues = liveQueues();
+    queues.erase(std::remove(queues.begin(), queues.end(), this), queues.end());
+    for (auto& entry : mGroups) delete entry.second;
+}
+
+RenderQueueGroup* RenderQueue::getQueueGroup(uint8 groupID) {
+    auto it = mGroups.find(groupID);
+    if (it != mGroups.end()) return it->second;
+    auto* group =
+        new RenderQueueGroup(this, mSplitPassesByLightingType, mSplitNoShadowPasses, mShadowCastersCannotBeReceivers);
+    mGroups.emplace(groupID, group);
+    return group;
+}
 
 void RenderQueue::addRenderable(Renderable* pRend, uint8 groupID, ushort priority) {
-    getGroup(groupID).priorities[priority].push_back(pRend);
+    RenderQueueGroup* group = getQueueGroup(groupID);
+
+    Technique* pTech = nullptr;
+    const MaterialPtr& material = pRend->getMaterial();
+    if (material) {
+        material->touch();
+        pTech = pRend->getTechnique();
+    }
+    if (!pTech) {
+        // Drawn plain white rather than not at all.
+        MaterialPtr baseWhite = MaterialManager::getSingleton().getByName("BaseWhite").staticCast<Material>();
+        if (!baseWhite) return;
+        baseWhite->touch();
+        pTech = baseWhite->getTechnique(0);
+        if (!pTech) return;
+    }
+
+    if (mRenderableListener) {
+        if (!mRenderableListener->renderableAboutToQueue(pRend, groupID, priority, &pTech, this)) return;
+        if (!pTech) return;
+        if (pTech->getParent()) pTech->getParent()->touch();
+    }
+    group->addRenderable(pRend, pTech, priority);
 }
 
 void RenderQueue::addRenderable(Renderable* pRend, uint8 groupID) {
@@ -25,6 +79,21 @@ void RenderQueue::addRenderable(Renderable* pRend, uint8 groupID) {
 
 void RenderQueue::addRenderable(Renderable* pRend) {
     addRenderable(pRend, mDefaultQueueGroup, mDefaultRenderablePriority);
+}
+
+void RenderQueue::setSplitPassesByLightingType(bool split) {
+    mSplitPassesByLightingType = split;
+    for (auto& entry : mGroups) entry.second->setSplitPassesByLightingType(split);
+}
+
+void RenderQueue::setSplitNoShadowPasses(bool split) {
+    mSplitNoShadowPasses = split;
+    for (auto& entry : mGroups) entry.second->setSplitNoShadowPasses(split);
+}
+
+void RenderQueue::setShadowCastersCannotBeReceivers(bool ind) {
+    mShadowCastersCannotBeReceivers = ind;
+    for (auto& entry : mGroups) entry.second->setShadowCastersCannotBeReceivers(ind);
 }
 
 void RenderQueue::processVisibleObject(MovableObject* mo, Camera* cam, bool onlyShadowCasters,
@@ -47,20 +116,45 @@ void RenderQueue::processVisibleObject(MovableObject* mo, Camera* cam, bool only
 }
 
 void RenderQueue::clear(bool destroyPassMaps) {
-    if (destroyPassMaps) {
-        mGroups.clear();
-        getGroup(QUEUE_GROUP_MAIN);
-        return;
+    for (auto& entry : mGroups) entry.second->clear(destroyPassMaps);
+    _processPendingPassUpdates();
+}
+
+void RenderQueue::_processPendingPassUpdates() {
+    const Pass::PassSet graveyard = Pass::getPassGraveyard();
+    const Pass::PassSet dirty = Pass::getDirtyHashList();
+
+    struct Held {
+        QueuedRenderableCollection* collection;
+        Pass* pass;
+        QueuedRenderableCollection::RenderableList list;
+    };
+    std::vector<Held> held;
+    if (!graveyard.empty() || !dirty.empty()) {
+        for (RenderQueue* queue : liveQueues()) {
+            for (auto& groupEntry : queue->mGroups) {
+                for (auto& prioEntry : groupEntry.second->_getPriorityGroups()) {
+                    for (size_t i = 0; i < RenderPriorityGroup::NUM_COLLECTIONS; ++i) {
+                        QueuedRenderableCollection* coll = prioEntry.second->_getCollection(i);
+                        for (Pass* p : graveyard) coll->removePassGroup(p, true);
+                        for (Pass* p : dirty) {
+                            Held h{coll, p, {}};
+                            if (coll->_extractPassGroup(p, h.list) && !h.list.empty()) held.push_back(std::move(h));
+                        }
+                    }
+                }
+            }
+        }
     }
-    for (auto& group : mGroups) group.second.priorities.clear();
+    Pass::processPendingPassUpdates();
+    // Back under the recomputed hashes: a paused queue still has to draw them.
+    for (Held& h : held) h.collection->_insertPassGroup(h.pass, std::move(h.list));
 }
 
-bool RenderQueue::getGroupShadowsEnabled(uint8 groupID) { return getGroup(groupID).shadowsEnabled; }
-
-const RenderQueue::PriorityMap& RenderQueue::_getQueuedRenderables(uint8 groupID) const {
-    static const PriorityMap empty;
-    auto it = mGroups.find(groupID);
-    return it == mGroups.end() ? empty : it->second.priorities;
+void RenderQueue::merge(const RenderQueue* rhs) {
+    for (const auto& entry : rhs->mGroups) getQueueGroup(entry.first)->merge(entry.second);
 }
+
+bool RenderQueue::getGroupShadowsEnabled(uint8 groupID) { return getQueueGroup(groupID)->getShadowsEnabled(); }
 
 } // namespace Zorv

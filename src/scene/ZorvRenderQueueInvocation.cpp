@@ -1,5 +1,7 @@
 #include "ZorvRenderQueueInvocation.h"
 
+#include "ZorvSceneManager.h"
+
 #include "ZorvException.h"
 
 namespace Zorv {
@@ -8,6 +10,25 @@ RenderQueueInvocation::RenderQueueInvocation(uint8 renderQueueGroupID, const Str
     : mRenderQueueGroupID(renderQueueGroupID), mInvocationName(invocationName) {}
 
 RenderQueueInvocation::~RenderQueueInvocation() = default;
+
+const String RenderQueueInvocation::RENDER_QUEUE_INVOCATION_SHADOWS = "SHADOWS";
+
+void RenderQueueInvocation::invoke(RenderQueueGroup* group, SceneManager* targetSceneManager) {
+    const bool oldShadows = targetSceneManager->_areShadowsSuppressed();
+    const bool oldRSChanges = targetSceneManager->_areRenderStateChangesSuppressed();
+    targetSceneManager->_suppressShadows(mSuppressShadows);
+    targetSceneManager->_suppressRenderStateChanges(mSuppressRenderStateChanges);
+    // Restore the flags even when drawing throws.
+    struct Restore {
+        SceneManager* sm;
+        bool shadows, rsChanges;
+        ~Restore() {
+            sm->_suppressShadows(shadows);
+            sm->_suppressRenderStateChanges(rsChanges);
+        }
+    } restore{targetSceneManager, oldShadows, oldRSChanges};
+    targetSceneManager->_renderQueueGroupObjects(group, mSolidsOrganisation);
+}
 
 RenderQueueInvocationSequence::RenderQueueInvocationSequence(const String& name) : mName(name) {}
 
@@ -28,13 +49,13 @@ void RenderQueueInvocationSequence::clear() {
 
 RenderQueueInvocation* RenderQueueInvocationSequence::get(size_t index) {
     if (index >= mInvocations.size())
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds", "RenderQueueInvocationSequence::get");
+        ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Index out of bounds", "RenderQueueInvocationSequence::get");
     return mInvocations[index];
 }
 
 void RenderQueueInvocationSequence::remove(size_t index) {
     if (index >= mInvocations.size())
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds", "RenderQueueInvocationSequence::remove");
+        ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Index out of bounds", "RenderQueueInvocationSequence::remove");
     delete mInvocations[index];
     mInvocations.erase(mInvocations.begin() + static_cast<std::ptrdiff_t>(index));
 }

@@ -1,7 +1,6 @@
 #include "ZorvSceneManager.h"
 
 #include "ZorvCamera.h"
-#include "ZorvControllerManager.h"
 #include "ZorvException.h"
 #include "ZorvRenderQueue.h"
 #include "ZorvRenderSystem.h"
@@ -188,60 +187,6 @@ void SceneManager::_findVisibleObjects(Camera* cam, VisibleObjectsBoundsInfo* vi
                                             onlyShadowCasters);
 }
 
-void SceneManager::_renderScene(Camera* camera, Viewport* vp, bool /*includeOverlays*/) {
-    // Objects ask Root for the scene being rendered (for its visibility mask).
-    struct CurrentSceneScope {
-        Root* root;
-        SceneManager* sm;
-        CurrentSceneScope(Root* r, SceneManager* s) : root(r), sm(s) {
-            if (root) root->_pushCurrentSceneManager(sm);
-        }
-        ~CurrentSceneScope() {
-            if (root) root->_popCurrentSceneManager(sm);
-        }
-        CurrentSceneScope(const CurrentSceneScope&) = delete;
-        CurrentSceneScope& operator=(const CurrentSceneScope&) = delete;
-    } scope(Root::getSingletonPtr(), this);
-
-    mCameraInProgress = camera;
-    mCurrentViewport = vp;
-    // At most once per frame, however many viewports render this frame.
-    if (ControllerManager* cm = ControllerManager::getSingletonPtr()) cm->updateAllControllers();
-
-    _updateSceneGraph(camera);
-
-    // Tracking runs after the graph update so that targets are where they are this frame.
-    for (SceneNode* node : mSceneGraph.autoTrackingSceneNodes) node->_autoTrack();
-    camera->_autoTrack();
-
-    RenderSystem* rs = mDestRenderSystem;
-    if (rs) {
-        rs->setInvertVertexWinding(camera->isReflected());
-        rs->_setViewport(vp);
-    }
-
-    prepareRenderQueue();
-
-    VisibleObjectsBoundsInfo*& bounds = mSceneGraph.cameraVisibleBounds[camera];
-    if (!bounds) bounds = new VisibleObjectsBoundsInfo();
-    bounds->reset();
-    _findVisibleObjects(camera, bounds, false);
-
-    if (!rs || !vp) return;
-    // Clear and frame the viewport with the camera's matrices. Drawing the queued renderables
-    // needs materials to set passes from, so the queue is filled but not yet drawn.
-    rs->_beginGeometryCount();
-    if (vp->getClearEveryFrame())
-        rs->clearFrameBuffer(vp->getClearBuffers(), vp->getBackgroundColour(), 1.0f, 0);
-    rs->_beginFrame();
-    rs->_setPolygonMode(camera->getPolygonMode());
-    rs->_setProjectionMatrix(camera->getProjectionMatrixRS());
-    rs->_setViewMatrix(camera->getViewMatrix(true));
-    rs->_endFrame();
-    camera->_notifyRenderedFaces(rs->_getFaceCount());
-    camera->_notifyRenderedBatches(rs->_getBatchCount());
-}
-
 RenderQueue* SceneManager::getRenderQueue() {
     if (!mSceneGraph.renderQueue) initRenderQueue();
     return mSceneGraph.renderQueue;
@@ -249,7 +194,6 @@ RenderQueue* SceneManager::getRenderQueue() {
 
 void SceneManager::initRenderQueue() { mSceneGraph.renderQueue = new RenderQueue(); }
 
-void SceneManager::prepareRenderQueue() { getRenderQueue()->clear(); }
 
 const VisibleObjectsBoundsInfo& SceneManager::getVisibleObjectsBoundsInfo(const Camera* cam) const {
     static const VisibleObjectsBoundsInfo nothingSeen;

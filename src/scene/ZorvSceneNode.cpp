@@ -6,6 +6,7 @@
 #include "ZorvException.h"
 #include "ZorvMovableObject.h"
 #include "ZorvRenderQueue.h"
+#include "ZorvSimpleRenderable.h"
 #include "ZorvSceneManager.h"
 
 namespace Zorv {
@@ -15,6 +16,7 @@ SceneNode::SceneNode(SceneManager* creator) : mCreator(creator) {}
 SceneNode::SceneNode(SceneManager* creator, const String& name) : Node(name), mCreator(creator) {}
 
 SceneNode::~SceneNode() {
+    delete mWireBoundingBox;
     // Objects must not keep a parent that is gone.
     detachAllObjects();
 }
@@ -179,9 +181,12 @@ void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObje
     }
 }
 
-void SceneNode::_addBoundingBoxToQueue(RenderQueue* /*queue*/) {
-    // The wire box is a simple renderable that needs hardware buffers; until those exist there
-    // is nothing to queue. The flags above already decide when it will be.
+void SceneNode::_addBoundingBoxToQueue(RenderQueue* queue) {
+    // A null or infinite box has no edges to draw.
+    if (!mWorldAABB.isFinite()) return;
+    if (!mWireBoundingBox) mWireBoundingBox = new WireBoundingBox();
+    mWireBoundingBox->setupBoundingBox(mWorldAABB);
+    queue->addRenderable(mWireBoundingBox);
 }
 
 SceneNode::ObjectIterator SceneNode::getAttachedObjectIterator() {
