@@ -72,6 +72,29 @@ const char* const kTriangleGltf = R"({
 }
 )";
 
+// The triangle with texture coordinates (0, 0), (1, 0), (0, 1) and a base colour texture stored in the
+// file (a 1 x 1 PNG as a data URI); blended.
+const char* const kTexturedGltf = R"({
+  "asset": {"version": "2.0"},
+  "scenes": [{"nodes": [0]}], "scene": 0,
+  "nodes": [{"mesh": 0}],
+  "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "TEXCOORD_0": 3}, "indices": 2, "material": 0}]}],
+  "materials": [{"name": "Decal", "alphaMode": "BLEND",
+                 "pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 0.5], "baseColorTexture": {"index": 0}}}],
+  "images": [{"uri": "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="}],
+  "textures": [{"source": 0}],
+  "buffers": [{"byteLength": 116, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAAEAAAAAAAACAPwAAAAAAAAAAAACAPwAAAAAAAIA/AAAAAAAAgD8AAAAAAAAAAAAAgD8AAIA/AAABAAIAAAAAAAAAAAAAAAAAgD8AAAAAAAAAAAAAgD8="}],
+  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                  {"buffer": 0, "byteOffset": 36, "byteLength": 48},
+                  {"buffer": 0, "byteOffset": 84, "byteLength": 6},
+                  {"buffer": 0, "byteOffset": 92, "byteLength": 24}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 2, 0]},
+                {"bufferView": 1, "componentType": 5126, "count": 3, "type": "VEC4"},
+                {"bufferView": 2, "componentType": 5123, "count": 3, "type": "SCALAR"},
+                {"bufferView": 3, "componentType": 5126, "count": 3, "type": "VEC2"}]
+}
+)";
+
 /// The properties of the first pass of each material in a script, as "name arg arg ..." lines.
 std::map<std::string, std::vector<std::string>> passProperties(const std::string& script) {
     ScriptLexer lexer;
@@ -233,6 +256,47 @@ TEST_F(MeshImportTest, GltfTriangleKeepsColoursAndItsNodeTransform) {
     EXPECT_TRUE(hasLine(leaf, "alpha_rejection greater_equal 64"));
     EXPECT_TRUE(hasLine(leaf, "cull_hardware none"));
     EXPECT_TRUE(hasLine(leaf, "cull_software none"));
+}
+
+TEST_F(MeshImportTest, TexturesStoredInTheFileAreWrittenBesideTheScriptAndTangentsAdded) {
+    dir.write("decal.gltf", kTexturedGltf);
+    dir.write("mat/.keep", "");
+    const ToolRun run = runTool(ZORV_TOOL_MESHIMPORT,
+                                {dir.file("decal.gltf"), dir.file("decal.mesh"), "--material-file",
+                                 dir.file("mat/decal.material"), "--tangents"},
+                                dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The PNG's own bytes, under a name made from the output's.
+    const std::string png = readFile(dir.file("mat/decal_texture0.png"));
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto materials = passProperties(readFile(dir.file("mat/decal.material")));
+    const auto& decal = materials.at("decal/Decal");
+    EXPECT_TRUE(hasLine(decal, "texture_unit decal_texture0.png"));
+    EXPECT_TRUE(hasLine(decal, "diffuse 1 1 1 0.5"));
+    EXPECT_TRUE(hasLine(decal, "scene_blend alpha_blend"));
+    EXPECT_FALSE(hasLine(decal, "cull_hardware none")); // one-sided
+
+    MeshPtr mesh = Tools::loadMeshFile(env, dir.file("decal.mesh"));
+    const VertexData* vd = mesh->getSubMesh(0)->vertexData;
+    ASSERT_NE(vd, nullptr);
+    const VertexElement* t = vd->vertexDeclaration->findElementBySemantic(SEM_TANGENT);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getType(), VET_FLOAT4);
+    // u runs along +x over the triangle in the xy plane: tangent +x, w = +-1.
+    for (const auto& tw : elementFloats(vd, SEM_TANGENT)) {
+        EXPECT_NEAR(tw[0], 1, 1e-4f);
+        EXPECT_NEAR(tw[1], 0, 1e-4f);
+        EXPECT_NEAR(std::fabs(tw[3]), 1, 1e-6f);
+    }
+    // Texture coordinates start at the image's top: the file's v is kept as it is.
+    const auto uvs = elementFloats(vd, SEM_TEXTURE_COORDINATES);
+    const auto positions = elementFloats(vd, SEM_POSITION);
+    for (size_t i = 0; i < uvs.size(); ++i) {
+        if (positions[i][1] > 1) {
+            EXPECT_FLOAT_EQ(uvs[i][1], 1); // the corner (0, 2, 0) has v = 1
+        }
+    }
 }
 
 TEST_F(MeshImportTest, MoreVerticesThan16BitsGiveA32BitIndexList) {
