@@ -9,9 +9,12 @@
 #include "ZorvPrerequisites.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace Zorv {
+
+class Skeleton;
 
 /**
  * @brief Tracks keyed by handle, with a length in seconds and interpolation modes.
@@ -24,7 +27,11 @@ public:
     enum InterpolationMode { INTERP_LINEAR = 0, INTERP_SPLINE = 1 };
     enum RotationInterpolationMode { ROTINTERP_LINEAR = 0, ROTINTERP_SPHERICAL = 1 };
 
+    typedef std::map<unsigned short, NodeAnimationTrack*> NodeTrackList;
+    typedef std::map<unsigned short, NumericAnimationTrack*> NumericTrackList;
     typedef std::map<unsigned short, VertexAnimationTrack*> VertexTrackList;
+    typedef std::vector<Real> BoneBlendMask;
+    typedef std::set<unsigned short> TrackHandleList;
     typedef std::vector<Real> KeyFrameTimeList;
 
     Animation(const String& name, Real length);
@@ -35,6 +42,28 @@ public:
     const String& getName() const { return mName; }
     Real getLength() const { return mLength; }
     void setLength(Real len);
+
+    /// @throws ItemIdentityException when the handle is in use.
+    NodeAnimationTrack* createNodeTrack(unsigned short handle);
+    NodeAnimationTrack* createNodeTrack(unsigned short handle, Node* node);
+    unsigned short getNumNodeTracks() const { return static_cast<unsigned short>(mNodeTrackList.size()); }
+    bool hasNodeTrack(unsigned short handle) const;
+    /// @throws ItemIdentityException when there is no such track.
+    NodeAnimationTrack* getNodeTrack(unsigned short handle) const;
+    void destroyNodeTrack(unsigned short handle);
+    void destroyAllNodeTracks();
+    const NodeTrackList& _getNodeTrackList() const { return mNodeTrackList; }
+
+    /// @throws ItemIdentityException when the handle is in use.
+    NumericAnimationTrack* createNumericTrack(unsigned short handle);
+    NumericAnimationTrack* createNumericTrack(unsigned short handle, const AnimableValuePtr& anim);
+    unsigned short getNumNumericTracks() const { return static_cast<unsigned short>(mNumericTrackList.size()); }
+    bool hasNumericTrack(unsigned short handle) const;
+    /// @throws ItemIdentityException when there is no such track.
+    NumericAnimationTrack* getNumericTrack(unsigned short handle) const;
+    void destroyNumericTrack(unsigned short handle);
+    void destroyAllNumericTracks();
+    const NumericTrackList& _getNumericTrackList() const { return mNumericTrackList; }
 
     /// @throws ItemIdentityException when the handle is in use.
     VertexAnimationTrack* createVertexTrack(unsigned short handle, VertexAnimationType animType);
@@ -63,6 +92,17 @@ public:
 
     /// Applies every track to its own target.
     virtual void apply(Real timePos, Real weight = 1.0, Real scale = 1.0);
+    /// Applies every node track to one node.
+    void applyToNode(Node* node, Real timePos, Real weight = 1.0, Real scale = 1.0);
+    /// Applies every numeric track to one animable value.
+    void applyToAnimable(const AnimableValuePtr& anim, Real timePos, Real weight = 1.0, Real scale = 1.0);
+    /// Applies every node track to the bone of the same handle; tracks without a bone are skipped.
+    void apply(Skeleton* skeleton, Real timePos, Real weight = 1.0, Real scale = 1.0);
+    /**
+     * @brief As `apply(skeleton, ...)`, each bone's weight multiplied by its mask entry; bones
+     * past the end of the mask count as unmasked (factor 1).
+     */
+    void apply(Skeleton* skeleton, Real timePos, Real weight, const BoneBlendMask* blendMask, Real scale);
     /// Applies every vertex track to one vertex data.
     void applyToVertexData(VertexData* data, Real timePos, Real weight = 1.0, const PoseList* poseList = nullptr);
 
@@ -71,6 +111,9 @@ public:
      * with `discardIdentityNodeTracks` also node tracks whose keys are all identities.
      */
     virtual void optimise(bool discardIdentityNodeTracks = true);
+    /// Removes from `tracks` the handles whose node tracks move their node here.
+    void _collectIdentityNodeTracks(TrackHandleList& tracks) const;
+    void _destroyNodeTracks(const TrackHandleList& tracks);
 
     /**
      * @brief The wrapped time and its global key index.
@@ -96,6 +139,8 @@ protected:
 
     String mName;
     Real mLength;
+    NodeTrackList mNodeTrackList;
+    NumericTrackList mNumericTrackList;
     VertexTrackList mVertexTrackList;
     InterpolationMode mInterpolationMode;
     RotationInterpolationMode mRotationInterpolationMode;

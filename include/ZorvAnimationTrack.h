@@ -5,7 +5,10 @@
 #ifndef ZORV_ANIMATIONTRACK_H
 #define ZORV_ANIMATIONTRACK_H
 
+#include "ZorvAnimable.h"
 #include "ZorvKeyFrame.h"
+#include "ZorvRotationalSpline.h"
+#include "ZorvSimpleSpline.h"
 #include "ZorvPose.h"
 #include "ZorvPrerequisites.h"
 #include "ZorvSubMesh.h"
@@ -16,6 +19,7 @@
 namespace Zorv {
 
 class Animation;
+class Node;
 class VertexData;
 
 /**
@@ -109,6 +113,77 @@ protected:
     unsigned short mHandle;
     Listener* mListener = nullptr;
     std::vector<size_t> mKeyFrameIndexMap;
+};
+
+/**
+ * @brief Moves one node (a bone, for skeleton animations) by translation, rotation and scale keys.
+ */
+class ZORV_EXPORT NodeAnimationTrack : public AnimationTrack {
+public:
+    NodeAnimationTrack(Animation* parent, unsigned short handle);
+    NodeAnimationTrack(Animation* parent, unsigned short handle, Node* targetNode);
+    ~NodeAnimationTrack() override;
+
+    TransformKeyFrame* createNodeKeyFrame(Real timePos);
+    TransformKeyFrame* getNodeKeyFrame(size_t index) const;
+    Node* getAssociatedNode() const { return mTargetNode; }
+    void setAssociatedNode(Node* node) { mTargetNode = node; }
+
+    /// Linear or spline by the animation's modes; rotation by nlerp or slerp.
+    void getInterpolatedKeyFrame(const TimeIndex& timeIndex, KeyFrame* kf) const override;
+    void apply(const TimeIndex& timeIndex, Real weight = 1.0, Real scale = 1.0) override;
+    /**
+     * @brief Adds the key at a time to a node: translation × weight × scale, rotation from
+     * identity by `weight`, and a scale moved towards unit scale by `scale` (or `weight`).
+     */
+    void applyToNode(Node* node, const TimeIndex& timeIndex, Real weight = 1.0, Real scale = 1.0);
+
+    void setUseShortestRotationPath(bool useShortestPath) { mUseShortestRotationPath = useShortestPath; }
+    bool getUseShortestRotationPath() const { return mUseShortestRotationPath; }
+
+    void _keyFrameDataChanged() const override { mSplineBuildNeeded = true; }
+    /// True when some key moves, turns or scales by more than 0.001.
+    bool hasNonZeroKeyFrames() const override;
+    /// Removes the inner keys of runs of identical keys, keeping two at each end of a run.
+    void optimise() override;
+
+    NodeAnimationTrack* _clone(Animation* newParent) const;
+
+protected:
+    KeyFrame* createKeyFrameImpl(Real time) override;
+    void buildInterpolationSplines() const;
+
+    Node* mTargetNode = nullptr;
+    mutable bool mSplineBuildNeeded = false;
+    mutable SimpleSpline mPositionSpline;
+    mutable SimpleSpline mScaleSpline;
+    mutable RotationalSpline mRotationSpline;
+    bool mUseShortestRotationPath = true;
+};
+
+/// Drives one animable value by numeric keys, interpolated linearly.
+class ZORV_EXPORT NumericAnimationTrack : public AnimationTrack {
+public:
+    NumericAnimationTrack(Animation* parent, unsigned short handle);
+    NumericAnimationTrack(Animation* parent, unsigned short handle, const AnimableValuePtr& target);
+
+    NumericKeyFrame* createNumericKeyFrame(Real timePos);
+    NumericKeyFrame* getNumericKeyFrame(size_t index) const;
+    const AnimableValuePtr& getAssociatedAnimable() const { return mTargetAnim; }
+    void setAssociatedAnimable(const AnimableValuePtr& val) { mTargetAnim = val; }
+
+    void getInterpolatedKeyFrame(const TimeIndex& timeIndex, KeyFrame* kf) const override;
+    void apply(const TimeIndex& timeIndex, Real weight = 1.0, Real scale = 1.0) override;
+    /// Interpolates, multiplies by weight × scale and applies the result as a delta.
+    void applyToAnimable(const AnimableValuePtr& anim, const TimeIndex& timeIndex, Real weight = 1.0,
+                         Real scale = 1.0);
+
+    NumericAnimationTrack* _clone(Animation* newParent) const;
+
+protected:
+    KeyFrame* createKeyFrameImpl(Real time) override;
+
+    AnimableValuePtr mTargetAnim;
 };
 
 /**

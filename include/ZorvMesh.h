@@ -25,7 +25,10 @@ class Mesh;
 class Animation;
 class AnimationStateSet;
 class LodStrategy;
+class Matrix4;
+class Skeleton;
 typedef SharedPtr<Mesh> MeshPtr;
+typedef SharedPtr<Skeleton> SkeletonPtr;
 
 /// One level of detail of a mesh; level 0 is the full mesh.
 struct MeshLodUsage {
@@ -92,10 +95,23 @@ public:
     bool isVertexBufferShadowed() const { return mVertexBufferShadowBuffer; }
     bool isIndexBufferShadowed() const { return mIndexBufferShadowBuffer; }
 
-    /// Records the skeleton's name (skeletons are not loaded yet: only the name is kept).
+    /**
+     * @brief Names the skeleton and loads it through the skeleton manager (when there is one).
+     *
+     * A skeleton that fails to load is logged and left out; the name stays, so tools still
+     * write it. An empty name clears both.
+     */
     void setSkeletonName(const String& skelName);
     const String& getSkeletonName() const { return mSkeletonName; }
+    /// True when the mesh names a skeleton.
     bool hasSkeleton() const { return !mSkeletonName.empty(); }
+    /// The loaded skeleton, or null.
+    const SkeletonPtr& getSkeleton() const { return mSkeleton; }
+    void _notifySkeleton(const SkeletonPtr& pSkel);
+    /// One state per skeleton animation and per vertex animation of the mesh (replacing the set's).
+    void _initAnimationState(AnimationStateSet* animSet);
+    /// Adds states for new animations and updates the others' lengths.
+    void _refreshAnimationState(AnimationStateSet* animSet);
 
     void addBoneAssignment(const VertexBoneAssignment& vertBoneAssign);
     void clearBoneAssignments();
@@ -203,6 +219,21 @@ public:
     /// Positions of `targetData` = b1 + t × (b2 − b1); the key buffers hold three packed floats per vertex.
     static void softwareVertexMorph(Real t, const HardwareVertexBufferSharedPtr& b1,
                                     const HardwareVertexBufferSharedPtr& b2, VertexData* targetData);
+    /**
+     * @brief Skins positions (and normals when asked and present) of `sourceVertexData` into
+     * `targetVertexData` with each vertex's blend indices and weights.
+     *
+     * `blendMatrices` holds `numMatrices` pointers, indexed by blend index; vertices naming an
+     * index at or past `numMatrices` are refused with `InvalidParametersException` before anything is written.
+     */
+    static void softwareVertexBlend(const VertexData* sourceVertexData, const VertexData* targetVertexData,
+                                    const Matrix4* const* blendMatrices, size_t numMatrices, bool blendNormals);
+    /**
+     * @brief blendMatrices[i] = &boneMatrices[indexMap[i]]; entries naming a bone at or past
+     * `numBoneMatrices` point to the identity.
+     */
+    static void prepareMatricesForVertexBlend(const Matrix4** blendMatrices, const Matrix4* boneMatrices,
+                                              size_t numBoneMatrices, const IndexMap& indexMap);
     /// Adds weight × offset to the positions of the listed vertices (those past the data are ignored).
     static void softwareVertexPoseBlend(Real weight, const std::map<size_t, Vector3>& vertexOffsetMap,
                                         VertexData* targetData);
@@ -247,6 +278,7 @@ protected:
     AxisAlignedBox mAABB;
     Real mBoundRadius = 0;
     String mSkeletonName;
+    SkeletonPtr mSkeleton;
     VertexBoneAssignmentList mBoneAssignments;
     bool mBoneAssignmentsOutOfDate = false;
     LodStrategy* mLodStrategy = nullptr;

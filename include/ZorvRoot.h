@@ -21,6 +21,7 @@ class ColourValue;
 class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
 class LodStrategyManager;
+class SkeletonManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
 
@@ -277,6 +278,7 @@ private:
     std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<MaterialManager> mMaterialManager;
     std::unique_ptr<MeshManager> mMeshManager;
+    std::unique_ptr<SkeletonManager> mSkeletonManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<LodStrategyManager> mLodStrategyManager;
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;

@@ -23,6 +23,7 @@
 #include "ZorvMaterialManager.h"
 #include "ZorvPass.h"
 #include "ZorvMeshManager.h"
+#include "ZorvSkeletonManager.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlatformInformation.h"
 #include "ZorvPlugin.h"
@@ -92,6 +93,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mRenderSystemCapabilitiesManager = std::make_unique<RenderSystemCapabilitiesManager>();
         mMaterialManager = std::make_unique<MaterialManager>();
         mMeshManager = std::make_unique<MeshManager>();
+        mSkeletonManager = std::make_unique<SkeletonManager>();
         mTimer = std::make_unique<Timer>();
 
         mLodStrategyManager = std::make_unique<LodStrategyManager>();
@@ -145,7 +147,9 @@ void Root::releaseAll() {
     mArchiveManager.reset();
     mZipArchiveFactory.reset();
     mFileSystemArchiveFactory.reset();
+    // Meshes hold their skeletons: they go first.
     mMeshManager.reset();
+    mSkeletonManager.reset();
     mLodStrategyManager.reset();
     mControllerManager.reset();
     mHighLevelGpuProgramManager.reset();

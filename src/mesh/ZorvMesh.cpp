@@ -15,6 +15,8 @@
 #include "ZorvMeshManager.h"
 #include "ZorvMeshSerializer.h"
 #include "ZorvResourceGroupManager.h"
+#include "ZorvSkeleton.h"
+#include "ZorvSkeletonManager.h"
 #include "ZorvVertexIndexData.h"
 
 namespace Zorv {
@@ -109,7 +111,27 @@ void Mesh::setIndexBufferPolicy(HardwareBuffer::Usage usage, bool shadowBuffer) 
     mIndexBufferShadowBuffer = shadowBuffer;
 }
 
-void Mesh::setSkeletonName(const String& skelName) { mSkeletonName = skelName; }
+void Mesh::setSkeletonName(const String& skelName) {
+    if (skelName == mSkeletonName) return;
+    mSkeletonName = skelName;
+    mSkeleton.reset();
+    SkeletonManager* sm = SkeletonManager::getSingletonPtr();
+    // Offline tools read meshes without a skeleton manager and keep only the name.
+    if (skelName.empty() || !sm) return;
+    try {
+        mSkeleton = sm->load(skelName, mGroup).staticCast<Skeleton>();
+    } catch (const Exception&) {
+        mSkeleton.reset();
+        LogManager::getSingleton().logMessage("Unable to load skeleton " + skelName + " for Mesh " + mName +
+                                              ". This Mesh will not be animated. " +
+                                              "You can ignore this message if you are using an offline tool.");
+    }
+}
+
+void Mesh::_notifySkeleton(const SkeletonPtr& pSkel) {
+    mSkeleton = pSkel;
+    mSkeletonName = pSkel.isNull() ? String() : pSkel->getName();
+}
 
 void Mesh::addBoneAssignment(const VertexBoneAssignment& vertBoneAssign) {
     mBoneAssignments.insert(VertexBoneAssignmentList::value_type(vertBoneAssign.vertexIndex, vertBoneAssign));
@@ -323,6 +345,7 @@ MeshPtr Mesh::clone(const String& newName, const String& newGroup) {
     m->mBoneAssignments = mBoneAssignments;
     m->mBoneAssignmentsOutOfDate = mBoneAssignmentsOutOfDate;
     m->mSkeletonName = mSkeletonName;
+    m->mSkeleton = mSkeleton;
     m->mAABB = mAABB;
     m->mBoundRadius = mBoundRadius;
     m->mLodStrategy = mLodStrategy;

@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "ZorvAnimation.h"
+#include "ZorvAnimationState.h"
+#include "ZorvMatrix4.h"
+#include "ZorvOptimisedUtil.h"
+#include "ZorvSkeleton.h"
 #include "ZorvException.h"
 #include "ZorvStringConverter.h"
 #include "ZorvVertexIndexData.h"
@@ -146,6 +152,30 @@ void Mesh::_determineAnimationTypes() const {
     mAnimationTypesDirty = false;
 }
 
+void Mesh::_initAnimationState(AnimationStateSet* animSet) {
+    if (!mSkeleton.isNull()) {
+        mSkeleton->_initAnimationState(animSet);
+    } else {
+        animSet->removeAllAnimationStates();
+    }
+    for (const auto& a : mAnimationsList) {
+        if (!animSet->hasAnimationState(a.first)) animSet->createAnimationState(a.first, 0, a.second->getLength());
+    }
+}
+
+void Mesh::_refreshAnimationState(AnimationStateSet* animSet) {
+    if (!mSkeleton.isNull()) mSkeleton->_refreshAnimationState(animSet);
+    for (const auto& a : mAnimationsList) {
+        if (!animSet->hasAnimationState(a.first)) {
+            animSet->createAnimationState(a.first, 0, a.second->getLength());
+        } else {
+            AnimationState* s = animSet->getAnimationState(a.first);
+            s->setLength(a.second->getLength());
+            s->setTimePosition(std::min(s->getLength(), s->getTimePosition()));
+        }
+    }
+}
+
 VertexAnimationType Mesh::getSharedVertexDataAnimationType() const {
     if (mAnimationTypesDirty) _determineAnimationTypes();
     return mSharedVertexDataAnimationType;
@@ -183,6 +213,12 @@ void Mesh::softwareVertexMorph(Real t, const HardwareVertexBufferSharedPtr& b1,
     ScopedBufferLock ld(*dest, onlyPositions ? HardwareBuffer::LOCK_DISCARD : HardwareBuffer::LOCK_NORMAL);
     const unsigned char* p1 = l1.data();
     unsigned char* out = ld.data() + pos->getOffset();
+    if (stride == 12) {
+        OptimisedUtil::getImplementation()->softwareVertexMorph(t, reinterpret_cast<const float*>(p1),
+                                                                reinterpret_cast<const float*>(p2),
+                                                                reinterpret_cast<float*>(out), n);
+        return;
+    }
     for (size_t v = 0; v < n; ++v, out += stride) {
         float a[3], b[3], r[3];
         std::memcpy(a, p1 + v * 12, 12);
@@ -213,6 +249,104 @@ void Mesh::softwareVertexPoseBlend(Real weight, const std::map<size_t, Vector3>&
         f[2] += o.second.z * weight;
         std::memcpy(p, f, 12);
     }
+}
+
+} // namespace Zorv
+
+namespace Zorv {
+
+void Mesh::prepareMatricesForVertexBlend(const Matrix4** blendMatrices, const Matrix4* boneMatrices,
+                                         size_t numBoneMatrices, const IndexMap& indexMap) {
+    for (size_t i = 0; i < indexMap.size(); ++i) {
+        blendMatrices[i] = indexMap[i] < numBoneMatrices ? &boneMatrices[indexMap[i]] : &Matrix4::IDENTITY;
+    }
+}
+
+void Mesh::softwareVertexBlend(const VertexData* sourceVertexData, const VertexData* targetVertexData,
+                               const Matrix4* const* blendMatrices, size_t numMatrices, bool blendNormals) {
+    const VertexDeclaration* srcDecl = sourceVertexData->vertexDeclaration;
+    const VertexDeclaration* dstDecl = targetVertexData->vertexDeclaration;
+    const VertexElement* srcPosElem = srcDecl->findElementBySemantic(SEM_POSITION);
+    const VertexElement* srcNormElem = srcDecl->findElementBySemantic(SEM_NORMAL);
+    const VertexElement* indexElem = srcDecl->findElementBySemantic(SEM_BLEND_INDICES);
+    const VertexElement* weightElem = srcDecl->findElementBySemantic(SEM_BLEND_WEIGHTS);
+    const VertexElement* dstPosElem = dstDecl->findElementBySemantic(SEM_POSITION);
+    const VertexElement* dstNormElem = dstDecl->findElementBySemantic(SEM_NORMAL);
+    if (!srcPosElem || !dstPosElem || !indexElem || !weightElem || srcPosElem->getType() != VET_FLOAT3 ||
+        dstPosElem->getType() != VET_FLOAT3 || indexElem->getType() != VET_UBYTE4 ||
+        VertexElement::getBaseType(weightElem->getType()) != VET_FLOAT1) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    "Mesh::softwareVertexBlend: the source needs three-float positions, four-byte blend indices and "
+                    "float blend weights, and the target three-float positions",
+                    "Mesh::softwareVertexBlend");
+    }
+    const bool normals = blendNormals && srcNormElem && dstNormElem && srcNormElem->getType() == VET_FLOAT3 &&
+                         dstNormElem->getType() == VET_FLOAT3;
+    const size_t numVertices = targetVertexData->vertexCount;
+    if (numVertices == 0) return;
+
+    // Every byte index finds a matrix: indices past the given ones blend with the identity.
+    const Matrix4* matrices[256];
+    for (size_t i = 0; i < 256; ++i) matrices[i] = i < numMatrices ? blendMatrices[i] : &Matrix4::IDENTITY;
+
+    const VertexBufferBinding* srcBind = sourceVertexData->vertexBufferBinding;
+    const VertexBufferBinding* dstBind = targetVertexData->vertexBufferBinding;
+    // Each source buffer is locked once, however many elements it holds.
+    std::map<const HardwareVertexBuffer*, std::unique_ptr<ScopedBufferLock>> srcLocks;
+    auto sourceData = [&](const VertexElement* e, size_t& stride) -> const unsigned char* {
+        const HardwareVertexBufferSharedPtr& buf = srcBind->getBuffer(e->getSource());
+        if (buf->getNumVertices() < sourceVertexData->vertexStart + numVertices) {
+            ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                        "Mesh::softwareVertexBlend: a source buffer holds fewer than the target's vertices",
+                        "Mesh::softwareVertexBlend");
+        }
+        std::unique_ptr<ScopedBufferLock>& lock = srcLocks[buf.get()];
+        if (!lock) lock.reset(new ScopedBufferLock(*buf, HardwareBuffer::LOCK_READ_ONLY));
+        stride = buf->getVertexSize();
+        return lock->data() + sourceVertexData->vertexStart * stride + e->getOffset();
+    };
+    size_t srcPosStride, srcNormStride = 0, indexStride, weightStride;
+    const unsigned char* srcPos = sourceData(srcPosElem, srcPosStride);
+    const unsigned char* srcNorm = normals ? sourceData(srcNormElem, srcNormStride) : nullptr;
+    const unsigned char* indices = sourceData(indexElem, indexStride);
+    const unsigned char* weights = sourceData(weightElem, weightStride);
+
+    const HardwareVertexBufferSharedPtr& dstPosBuf = dstBind->getBuffer(dstPosElem->getSource());
+    const HardwareVertexBufferSharedPtr* dstNormBuf = normals ? &dstBind->getBuffer(dstNormElem->getSource()) : nullptr;
+    const bool sameBuffer = dstNormBuf && dstNormBuf->get() == dstPosBuf.get();
+    // Discard only when nothing but what is written lives in the buffer.
+    const size_t written = VertexElement::getTypeSize(VET_FLOAT3) * (sameBuffer ? 2 : 1);
+    const HardwareBuffer::LockOptions posLock =
+        dstPosBuf->getVertexSize() == written ? HardwareBuffer::LOCK_DISCARD : HardwareBuffer::LOCK_NORMAL;
+    if (dstPosBuf->getNumVertices() < targetVertexData->vertexStart + numVertices) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    "Mesh::softwareVertexBlend: the target buffer holds fewer than its vertices",
+                    "Mesh::softwareVertexBlend");
+    }
+    ScopedBufferLock dstPosLock(*dstPosBuf, posLock);
+    ScopedBufferLock dstNormLock;
+    unsigned char* dstPos = dstPosLock.data() + targetVertexData->vertexStart * dstPosBuf->getVertexSize() +
+                            dstPosElem->getOffset();
+    unsigned char* dstNorm = nullptr;
+    size_t dstNormStride = 0;
+    if (normals) {
+        dstNormStride = (*dstNormBuf)->getVertexSize();
+        unsigned char* base;
+        if (sameBuffer) {
+            base = dstPosLock.data();
+        } else {
+            dstNormLock = ScopedBufferLock(**dstNormBuf, dstNormStride == 12 ? HardwareBuffer::LOCK_DISCARD
+                                                                            : HardwareBuffer::LOCK_NORMAL);
+            base = dstNormLock.data();
+        }
+        dstNorm = base + targetVertexData->vertexStart * dstNormStride + dstNormElem->getOffset();
+    }
+    OptimisedUtil::getImplementation()->softwareVertexSkinning(
+        reinterpret_cast<const float*>(srcPos), reinterpret_cast<float*>(dstPos),
+        reinterpret_cast<const float*>(srcNorm), reinterpret_cast<float*>(dstNorm),
+        reinterpret_cast<const float*>(weights), indices, matrices, srcPosStride, dstPosBuf->getVertexSize(),
+        srcNormStride, dstNormStride, weightStride, indexStride, VertexElement::getTypeCount(weightElem->getType()),
+        numVertices);
 }
 
 } // namespace Zorv
