@@ -307,7 +307,14 @@ void Skeleton::loadLinkedSkeletons() {
                                                       MESSAGE_CRITICAL);
                 continue;
             }
-            l.pSkeleton = sm->load(l.skeletonName, mGroup).staticCast<Skeleton>();
+            try {
+                l.pSkeleton = sm->load(l.skeletonName, mGroup).staticCast<Skeleton>();
+            } catch (const Exception& e) {
+                // The skeleton's own bones and animations stay usable without the borrowed ones.
+                LogManager::getSingleton().logMessage("WARNING: skeleton " + mName + " could not load its linked skeleton " +
+                                                          l.skeletonName + ": " + e.getDescription(),
+                                                      MESSAGE_CRITICAL);
+            }
         }
     } catch (...) {
         chain.pop_back();
@@ -320,7 +327,9 @@ void Skeleton::loadImpl() {
     LogManager::getSingleton().logMessage("Skeleton: Loading " + mName, MESSAGE_NORMAL);
     // A read that failed part-way left bones behind; a retry starts clean.
     unloadImpl();
-    DataStreamPtr stream = ResourceGroupManager::getSingleton().openResource(mName, mGroup, true, this);
+    DataStreamPtr file = ResourceGroupManager::getSingleton().openResource(mName, mGroup, true, this);
+    // Read from memory: its size is known, so every count is checked against what is there.
+    DataStreamPtr stream(new MemoryDataStream(mName, file));
     SkeletonSerializer serializer;
     serializer.importSkeleton(stream, this);
     loadLinkedSkeletons();
