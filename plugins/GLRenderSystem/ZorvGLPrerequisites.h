@@ -20,6 +20,10 @@ class GLTextureBuffer;
 class GLTexture;
 class GLTextureManager;
 class GLFBORenderTexture;
+class GLArbGpuProgram;
+class HighLevelGpuProgramFactory;
+class GLSLProgram;
+class GLSLLinkProgramManager;
 
 } // namespace Zorv
 

@@ -165,6 +165,7 @@ RenderWindow* GLRenderSystem::_initialise(bool autoCreateWindow, const String& w
         initialiseState();
         // Another render system's manager may still be there (it is made by whoever starts first).
         if (!TextureManager::getSingletonPtr()) mTextureManager = new GLTextureManager(*this);
+        initialisePrograms();
     }
 
     if (!autoCreateWindow) return nullptr;
@@ -279,6 +280,7 @@ void GLRenderSystem::shutdown() {
     // Textures first: their render targets go with them, before the base deletes the rest.
     delete mTextureManager;
     mTextureManager = nullptr;
+    shutdownPrograms();
     // Targets and queries own GL objects: they go while the context is still alive.
     RenderSystem::shutdown();
     deleteContextObjects();

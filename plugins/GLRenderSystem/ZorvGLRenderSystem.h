@@ -127,7 +127,11 @@ public:
     void clearFrameBuffer(unsigned int buffers, const ColourValue& colour = ColourValue::Black, Real depth = 1.0f,
                           unsigned short stencil = 0) override;
     void _render(const RenderOperation& op) override;
-    /// No GPU programs exist yet: nothing is ever bound, so there is nothing to send.
+    // ---- GPU programs (ZorvGLRenderSystemPrograms.cpp) --------------------------------------
+    /// ARB programs are bound at once; GLSL shaders are linked with the others of the pass at the draw.
+    void bindGpuProgram(GpuProgram* prg) override;
+    void unbindGpuProgram(GpuProgramType gptype) override;
+    /// Copies the shared sets in, then sends the values of the bound program of that type.
     void bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                   uint16 variabilityMask) override;
     void bindGpuProgramPassIterationParameters(GpuProgramType gptype) override;
@@ -182,6 +186,10 @@ private:
     /// Sends a unit's sampler settings to its sampler object, or to the texture it has bound.
     void applySampler(size_t unit);
     void deleteContextObjects();
+    /// The program manager, the GLSL factory and the link program cache (once per context).
+    void initialisePrograms();
+    /// Releases every program's GL objects while the context lives.
+    void shutdownPrograms();
 
     ConfigOptionMap mOptions;
     std::unique_ptr<GLContext> mContext;
@@ -190,6 +198,11 @@ private:
     /// The implementation behind it: buffers it made are GL buffers.
     HardwareBufferManagerBase* mGLBufferManagerBase = nullptr;
     GLTextureManager* mTextureManager = nullptr;
+    GpuProgramManager* mGpuProgramManager = nullptr;
+    HighLevelGpuProgramFactory* mGLSLFactory = nullptr;
+    GLSLLinkProgramManager* mLinkPrograms = nullptr;
+    /// The ARB program bound per type (vertex, fragment, geometry), not owned.
+    GLArbGpuProgram* mArbPrograms[3] = {nullptr, nullptr, nullptr};
 
     Matrix4 mWorldMatrix = Matrix4::IDENTITY;
     Matrix4 mViewMatrix = Matrix4::IDENTITY;

@@ -11,6 +11,7 @@
 #include "ZorvGLHardwareIndexBuffer.h"
 #include "ZorvGLHardwareVertexBuffer.h"
 #include "ZorvGLMappings.h"
+#include "ZorvGLSLLinkProgram.h"
 #include "ZorvGLStateTracker.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvRenderTarget.h"
@@ -319,6 +320,8 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     const GLVertexBufferBinding* glBinding = typeid(binding) == typeid(GLVertexBufferBinding)
                                                  ? static_cast<const GLVertexBufferBinding*>(&binding)
                                                  : nullptr;
+    // The GLSL shaders bound since the last draw, linked together.
+    if (mLinkPrograms) mLinkPrograms->applyToState(state, mContext->getGeneration());
     // A program in use reads generic attributes; the fixed-function pipeline its own arrays.
     const GLuint program = state.getProgram();
     bool hasDiffuse = false;
@@ -372,9 +375,5 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     } while (updatePassIterationRenderState());
     if (mDerivedDepthBias) applyDepthBias(mDepthBiasConstant, mDepthBiasSlope);
 }
-
-void GLRenderSystem::bindGpuProgramParameters(GpuProgramType, const GpuProgramParametersSharedPtr&, uint16) {}
-
-void GLRenderSystem::bindGpuProgramPassIterationParameters(GpuProgramType) {}
 
 } // namespace Zorv

@@ -31,6 +31,8 @@ void GLStateTracker::invalidate() {
     for (signed char& t : mTexGen) t = -1;
     for (GLuint& s : mSamplers) s = kUnknown;
     mProgram = mVertexArray = mArrayBuffer = mElementBuffer = kUnknown;
+    mArbProgram[0] = mArbProgram[1] = kUnknown;
+    mArbEnabled[0] = mArbEnabled[1] = -1;
     for (GLuint& b : mBuffers) b = kUnknown;
 }
 

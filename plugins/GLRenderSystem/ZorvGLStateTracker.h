@@ -189,6 +189,27 @@ public:
     void forgetProgram(GLuint program) {
         if (mProgram == program) mProgram = kUnknown;
     }
+    /// ARB assembler programs: the one bound per target (vertex 0, fragment 1) and its switch.
+    void bindProgramARB(GLenum target, GLuint program) {
+        const int t = target == GL_VERTEX_PROGRAM_ARB ? 0 : 1;
+        if (mArbProgram[t] == program) return;
+        mArbProgram[t] = program;
+        glBindProgramARB(target, program);
+    }
+    void setProgramARBEnabled(GLenum target, bool enabled) {
+        const int t = target == GL_VERTEX_PROGRAM_ARB ? 0 : 1;
+        const signed char want = enabled ? 1 : 0;
+        if (mArbEnabled[t] == want) return;
+        mArbEnabled[t] = want;
+        if (enabled)
+            glEnable(target);
+        else
+            glDisable(target);
+    }
+    void forgetProgramARB(GLuint program) {
+        for (GLuint& p : mArbProgram)
+            if (p == program) p = kUnknown;
+    }
     /// Binds a vertex array object (0: the context's default one). The element buffer binding
     /// belongs to the vertex array, so it is unknown afterwards.
     void bindVertexArray(GLuint vao) {
@@ -260,6 +281,8 @@ private:
     signed char mTexGen[kMaxUnits];
     GLuint mSamplers[kMaxUnits];
     GLuint mProgram, mVertexArray, mArrayBuffer, mElementBuffer;
+    GLuint mArbProgram[2];
+    signed char mArbEnabled[2];
     /// Copy read, copy write, pixel pack, pixel unpack.
     GLuint mBuffers[4];
 };
