@@ -59,7 +59,15 @@ PixelBox NullHardwarePixelBuffer::surface() { return PixelBox(mWidth, mHeight, m
 
 PixelBox NullHardwarePixelBuffer::lockImpl(const Box& lockBox, LockOptions options) {
     const bool overwriteAll = options == LOCK_DISCARD && covers(lockBox, mWidth, mHeight, mDepth);
-    return PixelBox(mWidth, mHeight, mDepth, mFormat, data(overwriteAll)).getSubVolume(lockBox);
+    PixelBox box = PixelBox(mWidth, mHeight, mDepth, mFormat, data(overwriteAll)).getSubVolume(lockBox);
+    mWriteLocked = options != LOCK_READ_ONLY;
+    return box;
+}
+
+void NullHardwarePixelBuffer::unlockImpl() {
+    const bool written = mWriteLocked;
+    mWriteLocked = false;
+    if (written) generateLowerLevels();
 }
 
 void NullHardwarePixelBuffer::blitFromMemory(const PixelBox& src, const Box& dstBox) {
@@ -196,7 +204,7 @@ void NullTexture::createInternalResourcesImpl() {
         for (size_t level = 0; level <= mNumMipmaps; ++level) {
             NullHardwarePixelBuffer* buf = new NullHardwarePixelBuffer(mRenderSystem, w, h, d, mFormat, usage);
             surfaces.push_back(HardwarePixelBufferSharedPtr(buf));
-            if (previous && mMipmapsHardwareGenerated && !PixelUtil::isCompressed(mFormat))
+            if (previous && mMipmapsHardwareGenerated && PixelUtil::isAccessible(mFormat))
                 previous->setNextMipLevel(buf);
             previous = buf;
             w = halved(w);

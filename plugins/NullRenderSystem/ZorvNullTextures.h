@@ -43,7 +43,8 @@ public:
 
 protected:
     PixelBox lockImpl(const Box& lockBox, LockOptions options) override;
-    void unlockImpl() override {}
+    /// After a writing lock of a level with automatic mipmaps, the levels below are made again.
+    void unlockImpl() override;
 
 private:
     uchar* data(bool willOverwriteAll);
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<uchar[]> mData;
     std::vector<NullRenderTexture*> mSliceRTT;
     NullHardwarePixelBuffer* mNextLevel = nullptr;
+    bool mWriteLocked = false;
 };
 
 class NullTexture : public Texture {

@@ -444,3 +444,17 @@ TEST_F(TextureTest, ATextureIsBoundByNameThroughTheManager) {
     rs->_setTexture(1, true, String("unknown"));
     EXPECT_EQ(calls("_setTexture"), (std::vector<std::string>{"_setTexture 0 true texture", "_setTexture 1 true none"}));
 }
+
+TEST_F(TextureTest, AutomaticMipmapsFollowEveryWriteOfLevelZero) {
+    TexturePtr tex = tm->createManual("auto", group, TEX_TYPE_2D, 4, 4, 2, PF_L8, TU_AUTOMIPMAP | TU_DYNAMIC);
+    EXPECT_TRUE(tex->getMipmapsHardwareGenerated());
+    std::vector<uchar> grey(16, 0x80);
+    tex->getBuffer()->blitFromMemory(PixelBox(4, 4, 1, PF_L8, grey.data()));
+    EXPECT_EQ(readBack(tex, 0, 2), std::vector<uchar>(1, 0x80));
+
+    const PixelBox& locked = tex->getBuffer()->lock(Box(0, 0, 4, 4), HardwareBuffer::LOCK_DISCARD);
+    std::memset(locked.data, 0xFF, 16);
+    tex->getBuffer()->unlock();
+    EXPECT_EQ(readBack(tex, 0, 1), std::vector<uchar>(4, 0xFF));
+    EXPECT_EQ(readBack(tex, 0, 2), std::vector<uchar>(1, 0xFF));
+}
