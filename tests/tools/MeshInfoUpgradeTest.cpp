@@ -9,10 +9,12 @@
 #endif
 
 #include "ToolTestSupport.h"
+#include "ZorvEdgeListBuilder.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
 #include "ZorvMeshSerializer.h"
+#include "ZorvPose.h"
 #include "ZorvSubMesh.h"
 #include "ZorvVertexDeclaration.h"
 #include "ZorvVertexIndexData.h"
@@ -132,7 +134,16 @@ TEST_P(MeshUpgradeTest, OldVersionBecomesTheCurrentOneWithTheSameGeometry) {
     ASSERT_EQ(again.status, 0) << again.err;
     MeshPtr twice = Tools::loadMeshFile(env, dir.file("new.mesh"));
     EXPECT_TRUE(geometryOf(twice.get()) == expected);
-    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"new.mesh", "old.mesh"}));
+    EXPECT_EQ(twice->getEdgeList(0), nullptr);
+
+    // Asked for, the upgrade builds the edge list: one open triangle.
+    const ToolRun edges = runTool(ZORV_TOOL_MESHUPGRADE, {old, dir.file("edges.mesh"), "--edge-lists"}, dir);
+    ASSERT_EQ(edges.status, 0) << edges.err;
+    MeshPtr withEdges = Tools::loadMeshFile(env, dir.file("edges.mesh"));
+    ASSERT_NE(withEdges->getEdgeList(0), nullptr);
+    EXPECT_EQ(withEdges->getEdgeList(0)->triangles.size(), 1u);
+    EXPECT_FALSE(withEdges->getEdgeList(0)->isClosed);
+    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"edges.mesh", "new.mesh", "old.mesh"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, MeshUpgradeTest, ::testing::Values("native", "big"));
@@ -227,10 +238,10 @@ TEST(MeshInfoTest, TextOutputNamesVersionBoundsSubMeshesAndLevels) {
     EXPECT_NE(broken.err.find("broken.mesh"), std::string::npos) << broken.err;
 }
 
-TEST(MeshInfoTest, PosesTheEngineSkipsAreCountedAndListedAndStopAnUpgrade) {
+TEST(MeshInfoTest, PosesAreListedWithTheChunkTreeAndKeptByAnUpgrade) {
     TempDir dir("meshinfo-poses");
     Tools::ToolEnvironment env;
-    // A pose chunk at the end of the mesh's chunks: the engine's reader steps over it.
+    // A pose moving shared vertex 1, appended after the mesh's other chunks.
     Bytes vertex;
     vertex.u32(1).f32(0).f32(0.5f).f32(0);
     Bytes pose;
@@ -244,19 +255,19 @@ TEST(MeshInfoTest, PosesTheEngineSkipsAreCountedAndListedAndStopAnUpgrade) {
 
     const ToolRun info = runTool(ZORV_TOOL_MESHINFO, {path, "--chunks"}, dir);
     ASSERT_EQ(info.status, 0) << info.err;
-    EXPECT_NE(info.out.find("not read by this version of the engine: 0 edge list level(s), 1 pose(s), 0 animation(s)"),
-              std::string::npos)
-        << info.out;
-    for (const char* line : {"  0x3000 M_MESH at ", "    0x4000 M_SUBMESH at ", "      0x5000 M_GEOMETRY at ",
-                             "    0x8000 M_MESH_LOD at ", "      0x8100 M_MESH_LOD_USAGE at ",
-                             "    0xC000 M_POSES at ", "      0xC100 M_POSE at "}) {
+    for (const char* line : {"poses: 1\n  0 \"smile\": shared vertices, 1 moved\n", "animations: 0\n",
+                             "edge lists: 0 level(s)\n", "  0x3000 M_MESH at ", "    0x4000 M_SUBMESH at ",
+                             "      0x5000 M_GEOMETRY at ", "    0x8000 M_MESH_LOD at ",
+                             "      0x8100 M_MESH_LOD_USAGE at ", "    0xC000 M_POSES at ", "      0xC100 M_POSE at "}) {
         EXPECT_NE(info.out.find(line), std::string::npos) << "missing: " << line << "in:\n" << info.out;
     }
 
     const ToolRun upgrade = runTool(ZORV_TOOL_MESHUPGRADE, {path, dir.file("out.mesh")}, dir);
-    EXPECT_EQ(upgrade.status, 1);
-    EXPECT_NE(upgrade.err.find("1 pose(s)"), std::string::npos) << upgrade.err;
-    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"posed.mesh"});
+    ASSERT_EQ(upgrade.status, 0) << upgrade.err;
+    MeshPtr out = Tools::loadMeshFile(env, dir.file("out.mesh"));
+    ASSERT_EQ(out->getPoseCount(), 1u);
+    EXPECT_EQ(out->getPose(0)->getName(), "smile");
+    EXPECT_EQ(out->getPose(0)->getVertexOffsets().size(), 1u);
 }
 
 #ifdef ZORV_HAVE_JSON
@@ -285,7 +296,8 @@ TEST(MeshInfoTest, JsonOutputParsesBackToTheSameFacts) {
     EXPECT_EQ(j["subMeshes"][1]["vertexData"]["vertexCount"], 3);
     EXPECT_EQ(j["lod"]["levels"], 2);
     EXPECT_EQ(j["lod"]["usages"][0]["indexCounts"], nlohmann::json::array({3, 0}));
-    EXPECT_EQ(j["notRead"]["poses"], 0);
+    EXPECT_EQ(j["poses"], nlohmann::json::array());
+    EXPECT_EQ(j["animations"], nlohmann::json::array());
     EXPECT_FALSE(j.contains("chunks"));
     const ToolRun withChunks = runTool(ZORV_TOOL_MESHINFO, {path, "--json", "--chunks"}, dir);
     ASSERT_EQ(withChunks.status, 0) << withChunks.err;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ZorvAnimation.h"
+#include "ZorvEdgeListBuilder.h"
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
@@ -12,6 +14,7 @@
 #include "ZorvMesh.h"
 #include "ZorvMeshChunks.h"
 #include "ZorvMeshFileFormat.h"
+#include "ZorvPose.h"
 #include "ZorvStringConverter.h"
 #include "ZorvSubMesh.h"
 #include "ZorvToolSupport.h"
@@ -28,25 +31,14 @@ const char* const kUsage =
     "\n"
     "Prints a mesh file's version and byte order, bounds and bounding radius, skeleton link, the\n"
     "shared vertex data, each sub-mesh (name, material, operation, vertex data and declaration,\n"
-    "index count and width), levels of detail and bone assignments. Edge lists, poses and vertex\n"
-    "animations are counted from the file (this version of the engine skips them when reading).\n"
+    "index count and width), levels of detail, edge lists, poses, vertex animations and bone\n"
+    "assignments.\n"
     "  --json    the same as one JSON object, for scripts\n"
     "  --chunks  also the file's chunk tree: id, name, offset and stated length of every chunk\n"
     "Exit status 1 when the file cannot be read, 2 for wrong arguments.\n";
 
-/// What the file holds that the engine's reader skips.
-struct Unread {
-    size_t edgeListLevels = 0;
-    size_t poses = 0;
-    size_t animations = 0;
-};
-
-Unread countUnread(const std::vector<MeshChunk>& chunks) {
-    Unread u;
-    for (const MeshChunk* c : findMeshChunks(chunks, M_EDGE_LISTS)) u.edgeListLevels += c->children.size();
-    for (const MeshChunk* c : findMeshChunks(chunks, M_POSES)) u.poses += c->children.size();
-    for (const MeshChunk* c : findMeshChunks(chunks, M_ANIMATIONS)) u.animations += c->children.size();
-    return u;
+String targetName(unsigned short target) {
+    return target == 0 ? String("shared") : "sub-mesh " + StringConverter::toString(target - 1);
 }
 
 const char* typeName(VertexElementType t) {
@@ -290,12 +282,35 @@ String json(const String& path, const MeshFileHeader& header, const Mesh* mesh, 
         j.end();
     }
     j.end().end();
-    const Unread unread = countUnread(chunks);
-    j.beginObject("notRead")
-        .value("edgeListLevels", unread.edgeListLevels)
-        .value("poses", unread.poses)
-        .value("animations", unread.animations)
-        .end();
+    j.beginArray("edgeLists");
+    for (unsigned short l = 0; l < mesh->getNumLodLevels(); ++l) {
+        const EdgeData* e = mesh->getEdgeList(l);
+        if (!e) continue;
+        j.beginObject()
+            .value("level", static_cast<size_t>(l))
+            .value("triangles", e->triangles.size())
+            .value("edgeGroups", e->edgeGroups.size())
+            .value("closed", e->isClosed)
+            .end();
+    }
+    j.end().beginArray("poses");
+    for (const Pose* p : mesh->getPoseList()) {
+        j.beginObject()
+            .value("name", p->getName())
+            .value("target", targetName(p->getTarget()))
+            .value("vertices", p->getVertexOffsets().size())
+            .end();
+    }
+    j.end().beginArray("animations");
+    for (unsigned short a = 0; a < mesh->getNumAnimations(); ++a) {
+        const Animation* anim = mesh->getAnimation(a);
+        j.beginObject()
+            .value("name", anim->getName())
+            .value("length", anim->getLength())
+            .value("vertexTracks", static_cast<size_t>(anim->getNumVertexTracks()))
+            .end();
+    }
+    j.end();
     if (withChunks) {
         j.beginArray("chunks");
         chunksJson(j, chunks, usesOldGeometryLayout(header.version));
@@ -356,9 +371,27 @@ String plainText(const String& path, const MeshFileHeader& header, const Mesh* m
         }
         out << "\n";
     }
-    const Unread unread = countUnread(chunks);
-    out << "not read by this version of the engine: " << unread.edgeListLevels << " edge list level(s), "
-        << unread.poses << " pose(s), " << unread.animations << " animation(s)\n";
+    size_t edgeLevels = 0;
+    for (unsigned short l = 0; l < mesh->getNumLodLevels(); ++l) edgeLevels += mesh->getEdgeList(l) ? 1 : 0;
+    out << "edge lists: " << edgeLevels << " level(s)\n";
+    for (unsigned short l = 0; l < mesh->getNumLodLevels(); ++l) {
+        if (const EdgeData* e = mesh->getEdgeList(l)) {
+            out << "  " << l << ": " << e->triangles.size() << " triangles, " << e->edgeGroups.size()
+                << " edge group(s), " << (e->isClosed ? "closed" : "open") << "\n";
+        }
+    }
+    out << "poses: " << mesh->getPoseCount() << "\n";
+    for (size_t i = 0; i < mesh->getPoseCount(); ++i) {
+        const Pose* p = mesh->getPoseList()[i];
+        out << "  " << i << " \"" << p->getName() << "\": " << targetName(p->getTarget()) << " vertices, "
+            << p->getVertexOffsets().size() << " moved\n";
+    }
+    out << "animations: " << mesh->getNumAnimations() << "\n";
+    for (unsigned short a = 0; a < mesh->getNumAnimations(); ++a) {
+        const Animation* anim = mesh->getAnimation(a);
+        out << "  \"" << anim->getName() << "\": " << StringConverter::toString(anim->getLength()) << " s, "
+            << anim->getNumVertexTracks() << " vertex track(s)\n";
+    }
     if (withChunks) {
         out << "chunks:\n";
         chunksText(out, chunks, usesOldGeometryLayout(header.version), 0);
