@@ -221,6 +221,36 @@ TEST(CompilerErrors, ExponentialInheritanceIsCut) {
               (std::vector<std::string>{"7@x.material:11 base objects copy more than 2097152 nodes"}));
 }
 
+// Few nodes and values, but long strings: the byte budgets stop these, where the counts would not.
+TEST(CompilerErrors, LongValuesRepeatedByVariablesAreCut) {
+    ScriptLog log;
+    RecordingListener listener;
+    ScriptCompiler compiler;
+    compiler.setListener(&listener);
+    String text = "set $a " + String(7000, 'w') + "\nset $b \"";
+    for (int i = 0; i < 360; ++i) text += "$a ";
+    text += "\"\nset $c \"";
+    for (int i = 0; i < 360; ++i) text += "$b ";
+    text += "\"\nmaterial m { p $c }\n";
+    EXPECT_FALSE(compiler.compile(text, "x.material", "General"));
+    EXPECT_EQ(listener.errors, (std::vector<std::string>{"7@x.material:4 variables expand to more than 16777216 bytes"}));
+}
+
+TEST(CompilerErrors, LongValuesCopiedByInheritanceAreCut) {
+    ScriptLog log;
+    RecordingListener listener;
+    ScriptCompiler compiler;
+    compiler.setListener(&listener);
+    String text = "material a0 { p \"" + String(3000, 'v') + "\" }\n";
+    for (int i = 1; i <= 22; ++i)
+        text += "material a" + std::to_string(i) + " { technique : a" + std::to_string(i - 1) + " {} pass : a" +
+                std::to_string(i - 1) + " {} }\n";
+    EXPECT_FALSE(compiler.compile(text, "x.material", "General"));
+    ASSERT_EQ(listener.errors.size(), 1u);
+    EXPECT_NE(listener.errors[0].find("base objects copy more than 33554432 bytes"), std::string::npos)
+        << listener.errors[0];
+}
+
 TEST(CompilerErrors, AreLoggedWithoutAListener) {
     ScriptLog log;
     ScriptCompiler compiler;
