@@ -9,6 +9,7 @@
 #include "ZorvCamera.h"
 #include "ZorvCommon.h"
 #include "ZorvHardwareBuffer.h"
+#include "ZorvMatrix4.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvVertexDeclaration.h"
@@ -41,6 +42,12 @@ struct ElementFormat {
     GLboolean normalised;
 };
 ElementFormat vertexElement(VertexElementType type);
+
+/// GL takes column-major arrays: the engine's row-major matrix, transposed.
+inline void toGL(const Matrix4& m, GLfloat out[16]) {
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t col = 0; col < 4; ++col) out[col * 4 + row] = static_cast<GLfloat>(m[row][col]);
+}
 
 } // namespace GLMappings
 } // namespace Zorv

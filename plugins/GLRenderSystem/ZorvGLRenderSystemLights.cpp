@@ -13,11 +13,7 @@ namespace Zorv {
 
 namespace {
 
-/// GL takes column-major arrays: the engine's row-major matrix, transposed.
-void toGL(const Matrix4& m, GLfloat out[16]) {
-    for (size_t row = 0; row < 4; ++row)
-        for (size_t col = 0; col < 4; ++col) out[col * 4 + row] = static_cast<GLfloat>(m[row][col]);
-}
+using GLMappings::toGL;
 
 void toGL(const ColourValue& c, GLfloat out[4]) {
     out[0] = c.r;

@@ -361,8 +361,7 @@ void GLRenderSystem::setClipPlanesImpl(const PlaneList& clipPlanes) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     GLfloat view[16];
-    for (size_t row = 0; row < 4; ++row)
-        for (size_t col = 0; col < 4; ++col) view[col * 4 + row] = static_cast<GLfloat>(mViewMatrix[row][col]);
+    GLMappings::toGL(mViewMatrix, view);
     glLoadMatrixf(view);
     const size_t count = std::min(clipPlanes.size(), static_cast<size_t>(std::max(mMaxClipPlanes, 0)));
     for (size_t i = 0; i < count; ++i) {

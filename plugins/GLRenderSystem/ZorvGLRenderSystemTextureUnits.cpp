@@ -6,17 +6,14 @@
 #include <algorithm>
 
 #include "ZorvFrustum.h"
+#include "ZorvGLMappings.h"
 #include "ZorvGLStateTracker.h"
 
 namespace Zorv {
 
 namespace {
 
-/// GL takes column-major arrays: the engine's row-major matrix, transposed.
-void toGL(const Matrix4& m, GLfloat out[16]) {
-    for (size_t row = 0; row < 4; ++row)
-        for (size_t col = 0; col < 4; ++col) out[col * 4 + row] = static_cast<GLfloat>(m[row][col]);
-}
+using GLMappings::toGL;
 
 GLint combineSource(LayerBlendSource src) {
     switch (src) {
