@@ -206,7 +206,7 @@ enum ArrayBit : uint32 {
 bool GLRenderSystem::setFixedArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
                                     const GLVertexBufferBinding* glBinding) {
     GLStateTracker& state = this->state();
-    if (mFixedVertexArray.vao && mFixedVertexArray.generation != mContext->getGeneration()) mFixedVertexArray.vao = 0;
+    // Released with the context (shutdown), so a name here is always this context's.
     if (!mFixedVertexArray.vao) {
         glGenVertexArrays(1, &mFixedVertexArray.vao);
         mFixedVertexArray.generation = mContext->getGeneration();

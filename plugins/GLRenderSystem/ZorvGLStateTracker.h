@@ -250,41 +250,42 @@ private:
     static int targetSlot(GLenum target);
     static int bufferSlot(GLenum target);
 
+    // What passes and draws touch first, together (a pass sets its state before every
+    // renderable); the per-unit tables after them.
     // -1: unknown, else 0 or 1 (the colour mask: a bit per channel).
     signed char mEnabled[CAP_COUNT];
-    signed char mLights[kMaxLights];
-    signed char mClipPlanes[kMaxClipPlanes];
     signed char mDepthMask;
     signed char mColourMask;
+    GLenum mDepthFunc;
+    GLenum mCullFace;
+    GLenum mPolygonMode;
+    GLenum mBlend[4];
+    GLenum mBlendEquation[2];
+    GLenum mAlphaFunc;
+    GLfloat mAlphaRef;
+    bool mOffsetKnown;
+    GLfloat mOffsetFactor;
+    GLfloat mOffsetUnits;
+    GLuint mProgram, mVertexArray, mArrayBuffer, mElementBuffer;
+    GLuint mArbProgram[2];
+    signed char mArbEnabled[2];
+    size_t mActiveUnit, mClientActiveUnit;
     bool mStencilMaskKnown;
     GLuint mStencilMask;
     GLint mViewport[4];
     GLint mScissor[4];
     bool mViewportKnown, mScissorKnown;
-    GLenum mBlend[4];
-    GLenum mBlendEquation[2];
-    GLenum mAlphaFunc;
-    GLfloat mAlphaRef;
-    GLenum mDepthFunc;
-    GLenum mCullFace;
-    GLenum mPolygonMode;
-    bool mOffsetKnown;
-    GLfloat mOffsetFactor;
-    GLfloat mOffsetUnits;
     GLint mPackAlignment, mUnpackAlignment;
-
     GLuint mDrawFramebuffer, mReadFramebuffer, mRenderbuffer;
-    size_t mActiveUnit, mClientActiveUnit;
+    /// Copy read, copy write, pixel pack, pixel unpack.
+    GLuint mBuffers[4];
+    signed char mLights[kMaxLights];
+    signed char mClipPlanes[kMaxClipPlanes];
     /// Per unit: 1D, 2D, 3D, cube map, 2D array.
     GLuint mTextures[kMaxUnits][5];
     GLenum mTextureTarget[kMaxUnits];
     signed char mTexGen[kMaxUnits];
     GLuint mSamplers[kMaxUnits];
-    GLuint mProgram, mVertexArray, mArrayBuffer, mElementBuffer;
-    GLuint mArbProgram[2];
-    signed char mArbEnabled[2];
-    /// Copy read, copy write, pixel pack, pixel unpack.
-    GLuint mBuffers[4];
 };
 
 } // namespace Zorv
