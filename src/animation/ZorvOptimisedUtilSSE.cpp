@@ -25,16 +25,49 @@ public:
                                 const Matrix4* const* blendMatrices, size_t srcPosStride, size_t destPosStride,
                                 size_t srcNormStride, size_t destNormStride, size_t blendWeightStride,
                                 size_t blendIndexStride, size_t numWeightsPerVertex, size_t numVertices) override {
+        switch (numWeightsPerVertex) {
+        case 1:
+            skin<1>(pSrcPos, pDestPos, pSrcNorm, pDestNorm, pBlendWeight, pBlendIndex, blendMatrices, srcPosStride,
+                    destPosStride, srcNormStride, destNormStride, blendWeightStride, blendIndexStride, numVertices);
+            break;
+        case 2:
+            skin<2>(pSrcPos, pDestPos, pSrcNorm, pDestNorm, pBlendWeight, pBlendIndex, blendMatrices, srcPosStride,
+                    destPosStride, srcNormStride, destNormStride, blendWeightStride, blendIndexStride, numVertices);
+            break;
+        case 3:
+            skin<3>(pSrcPos, pDestPos, pSrcNorm, pDestNorm, pBlendWeight, pBlendIndex, blendMatrices, srcPosStride,
+                    destPosStride, srcNormStride, destNormStride, blendWeightStride, blendIndexStride, numVertices);
+            break;
+        default:
+            skin<4>(pSrcPos, pDestPos, pSrcNorm, pDestNorm, pBlendWeight, pBlendIndex, blendMatrices, srcPosStride,
+                    destPosStride, srcNormStride, destNormStride, blendWeightStride, blendIndexStride, numVertices);
+            break;
+        }
+    }
+
+    /// Writes x, y, z of a register (three floats, nothing past them).
+    static void store3(unsigned char* dst, __m128 v) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(dst), v);
+        _mm_store_ss(reinterpret_cast<float*>(dst + 8), _mm_movehl_ps(v, v));
+    }
+
+    template <size_t W>
+    static void skin(const float* pSrcPos, float* pDestPos, const float* pSrcNorm, float* pDestNorm,
+                     const float* pBlendWeight, const unsigned char* pBlendIndex, const Matrix4* const* blendMatrices,
+                     size_t srcPosStride, size_t destPosStride, size_t srcNormStride, size_t destNormStride,
+                     size_t blendWeightStride, size_t blendIndexStride, size_t numVertices) {
         const unsigned char* srcPos = reinterpret_cast<const unsigned char*>(pSrcPos);
         unsigned char* dstPos = reinterpret_cast<unsigned char*>(pDestPos);
         const unsigned char* srcNorm = reinterpret_cast<const unsigned char*>(pSrcNorm);
         unsigned char* dstNorm = reinterpret_cast<unsigned char*>(pDestNorm);
         const unsigned char* weights = reinterpret_cast<const unsigned char*>(pBlendWeight);
+        const __m128 tiny = _mm_set_ss(1e-16f); // 1e-8 squared
         for (size_t v = 0; v < numVertices; ++v) {
             const float* bw = reinterpret_cast<const float*>(weights);
             __m128 r0 = _mm_setzero_ps(), r1 = _mm_setzero_ps(), r2 = _mm_setzero_ps();
-            for (size_t w = 0; w < numWeightsPerVertex; ++w) {
+            for (size_t w = 0; w < W; ++w) {
                 const float weight = bw[w];
+                // A zero weight contributes nothing, as in the plain loop (and its matrix is never read).
                 if (weight == 0) continue;
                 const float* m = &(*blendMatrices[pBlendIndex[w]])[0][0];
                 const __m128 ww = _mm_set1_ps(weight);
@@ -45,26 +78,27 @@ public:
             // Columns of the blended matrix: c0..c2 the axes, c3 the translation.
             __m128 c0 = r0, c1 = r1, c2 = r2, c3 = _mm_setzero_ps();
             _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-            float p[3];
-            std::memcpy(p, srcPos, sizeof(p));
-            const __m128 pos = _mm_add_ps(
-                _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p[0])), _mm_mul_ps(c1, _mm_set1_ps(p[1]))),
-                _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(p[2])), c3));
-            float out[4];
-            _mm_storeu_ps(out, pos);
-            std::memcpy(dstPos, out, 12);
+            const float* p = reinterpret_cast<const float*>(srcPos);
+            const __m128 pos = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p[0])), _mm_mul_ps(c1, _mm_set1_ps(p[1]))),
+                                          _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(p[2])), c3));
+            store3(dstPos, pos);
             if (srcNorm) {
-                float n[3];
-                std::memcpy(n, srcNorm, sizeof(n));
-                const __m128 nrm = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(n[0])), _mm_mul_ps(c1, _mm_set1_ps(n[1]))),
-                                              _mm_mul_ps(c2, _mm_set1_ps(n[2])));
-                _mm_storeu_ps(out, nrm);
-                const float len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-                if (len > 1e-8f) {
-                    const float inv = 1.0f / len;
-                    out[0] *= inv, out[1] *= inv, out[2] *= inv;
+                const float* n = reinterpret_cast<const float*>(srcNorm);
+                __m128 nrm = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(n[0])), _mm_mul_ps(c1, _mm_set1_ps(n[1]))),
+                                        _mm_mul_ps(c2, _mm_set1_ps(n[2])));
+                // Squared length in every lane (the fourth lane of c0..c2 is 0 after the transpose).
+                __m128 sq = _mm_mul_ps(nrm, nrm);
+                sq = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1)));
+                sq = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 0, 3, 2)));
+                if (_mm_comigt_ss(sq, tiny)) {
+                    // The estimate refined once by Newton's step: about 1e-7 from 1/sqrt, well inside
+                    // the 1e-5 the plain loop is matched to, at a fraction of a division's cost.
+                    const __m128 e = _mm_rsqrt_ps(sq);
+                    const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), e),
+                                                _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(sq, e), e)));
+                    nrm = _mm_mul_ps(nrm, r);
                 }
-                std::memcpy(dstNorm, out, 12);
+                store3(dstNorm, nrm);
                 srcNorm += srcNormStride;
                 dstNorm += destNormStride;
             }
