@@ -2,6 +2,7 @@
 // surface, copy or convert the pixels, remove it again) against a memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -89,5 +90,35 @@ void BM_Memcpy_2048_A8R8G8B8(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 BENCHMARK(BM_Memcpy_2048_A8R8G8B8)->Unit(benchmark::kMillisecond);
+
+// Both in turn within each iteration, so that the machine's load changes hit both alike: the
+// counter "speed_vs_memcpy" is memcpy's time over loadImage's (the target is at least 0.5).
+void BM_LoadImageVsMemcpyPaired_2048_A8R8G8B8(benchmark::State& state) {
+    NullTextures textures;
+    TextureManager& tm = textures.manager();
+    std::vector<uchar> bytes = pattern();
+    std::vector<uchar> dst(kBytes, 1);
+    Image img;
+    img.loadDynamicImage(bytes.data(), kSide, kSide, 1, PF_A8R8G8B8);
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration loadTime{}, copyTime{};
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        TexturePtr tex = tm.loadImage("bench", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, img, TEX_TYPE_2D, 0);
+        tm.remove(tex->getHandle());
+        tex.setNull();
+        const Clock::time_point t1 = Clock::now();
+        std::memcpy(dst.data(), bytes.data(), kBytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+        const Clock::time_point t2 = Clock::now();
+        loadTime += t1 - t0;
+        copyTime += t2 - t1;
+    }
+    state.counters["speed_vs_memcpy"] =
+        std::chrono::duration<double>(copyTime).count() / std::chrono::duration<double>(loadTime).count();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes) * 2);
+}
+BENCHMARK(BM_LoadImageVsMemcpyPaired_2048_A8R8G8B8)->Unit(benchmark::kMillisecond);
 
 } // namespace
