@@ -62,6 +62,10 @@ public:
                                                    WaveformType waveType, Real base = 0, Real frequency = 1,
                                                    Real phase = 0, Real amplitude = 1);
 
+    /// Writes the running time × `timeFactor`, brought into [0, 1), into a float constant.
+    Controller<Real>* createGpuProgramTimerParam(const GpuProgramParametersSharedPtr& params, size_t paramIndex,
+                                                 Real timeFactor = 1.0f);
+
     Real getTimeFactor() const;
     void setTimeFactor(Real tf);
     Real getFrameDelay() const;

@@ -12,6 +12,8 @@
 namespace Zorv {
 
 class TextureUnitState;
+class GpuProgramParameters;
+typedef SharedPtr<GpuProgramParameters> GpuProgramParametersSharedPtr;
 
 /**
  * @brief The time of the current frame, scaled by the time factor or fixed by the frame delay.
@@ -75,6 +77,20 @@ protected:
     bool mTransU, mTransV;
     bool mScaleU, mScaleV;
     bool mRotate;
+};
+
+/// @brief Writes its value into one float constant of GPU program parameters (as (v, 0, 0, 0)).
+class ZORV_EXPORT FloatGpuParameterControllerValue : public ControllerValue<Real> {
+public:
+    FloatGpuParameterControllerValue(const GpuProgramParametersSharedPtr& params, size_t index);
+    ~FloatGpuParameterControllerValue() override;
+    /// Always 0: the constant is only written.
+    Real getValue() const override { return 0; }
+    void setValue(Real value) override;
+
+protected:
+    GpuProgramParametersSharedPtr mParams;
+    size_t mParamIndex;
 };
 
 /// @brief Passes its input through (summed into [0, 1) in delta mode).

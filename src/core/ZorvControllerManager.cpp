@@ -96,6 +96,13 @@ Controller<Real>* ControllerManager::createTextureWaveTransformer(TextureUnitSta
     return createController(mFrameTimeController, val, func);
 }
 
+Controller<Real>* ControllerManager::createGpuProgramTimerParam(const GpuProgramParametersSharedPtr& params,
+                                                                size_t paramIndex, Real timeFactor) {
+    ControllerValueRealPtr val(new FloatGpuParameterControllerValue(params, paramIndex));
+    ControllerFunctionRealPtr func(new ScaleControllerFunction(timeFactor, true));
+    return createController(mFrameTimeController, val, func);
+}
+
 Real ControllerManager::getTimeFactor() const {
     return static_cast<const FrameTimeControllerValue*>(mFrameTimeController.get())->getTimeFactor();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ZorvGpuProgramParams.h"
 #include "ZorvRoot.h"
 #include "ZorvTextureUnitState.h"
 
@@ -80,6 +81,18 @@ void TexCoordModifierControllerValue::setValue(Real value) {
     if (mScaleU) mTextureLayer->setTextureUScale(value);
     if (mScaleV) mTextureLayer->setTextureVScale(value);
     if (mRotate) mTextureLayer->setTextureRotate(Radian(value * 6.2831855f));
+}
+
+// ---- FloatGpuParameterControllerValue ----------------------------------------------
+
+FloatGpuParameterControllerValue::FloatGpuParameterControllerValue(const GpuProgramParametersSharedPtr& params,
+                                                                   size_t index)
+    : mParams(params), mParamIndex(index) {}
+
+FloatGpuParameterControllerValue::~FloatGpuParameterControllerValue() = default;
+
+void FloatGpuParameterControllerValue::setValue(Real value) {
+    if (!mParams.isNull()) mParams->setConstant(mParamIndex, Vector4(value, 0, 0, 0));
 }
 
 // ---- AnimationControllerFunction ----------------------------------------------------

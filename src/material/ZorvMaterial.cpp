@@ -6,11 +6,8 @@
 #include "ZorvStringConverter.h"
 #include "ZorvTechnique.h"
 
-#if __has_include("ZorvLodStrategyManager.h")
 #include "ZorvLodStrategy.h"
 #include "ZorvLodStrategyManager.h"
-#define ZORV_MATERIAL_HAS_LOD_STRATEGIES 1
-#endif
 
 namespace Zorv {
 
@@ -21,30 +18,15 @@ void logLine(const String& text, LogMessageLevel lml) {
 }
 
 LodStrategy* defaultLodStrategy() {
-#ifdef ZORV_MATERIAL_HAS_LOD_STRATEGIES
     if (LodStrategyManager* lm = LodStrategyManager::getSingletonPtr()) return lm->getDefaultStrategy();
-#endif
     return nullptr;
 }
 
-// Without a strategy the values are used as given, with 0 as the full-detail value.
-Real baseValue(const LodStrategy* s) {
-#ifdef ZORV_MATERIAL_HAS_LOD_STRATEGIES
-    if (s) return s->getBaseValue();
-#else
-    (void)s;
-#endif
-    return 0;
-}
+// Without a strategy (no LOD strategy manager, as in tools) values are used as given, with 0 as
+// the full-detail value.
+Real baseValue(const LodStrategy* s) { return s ? s->getBaseValue() : 0; }
 
-Real transformUserValue(const LodStrategy* s, Real v) {
-#ifdef ZORV_MATERIAL_HAS_LOD_STRATEGIES
-    if (s) return s->transformUserValue(v);
-#else
-    (void)s;
-#endif
-    return v;
-}
+Real transformUserValue(const LodStrategy* s, Real v) { return s ? s->transformUserValue(v) : v; }
 
 } // namespace
 
@@ -241,13 +223,8 @@ void Material::setLodLevels(const LodValueList& lodValues) {
 }
 
 unsigned short Material::getLodIndex(Real value) const {
-#ifdef ZORV_MATERIAL_HAS_LOD_STRATEGIES
     if (mLodStrategy) return mLodStrategy->getIndex(value, mLodValues);
-#endif
-    // Without a strategy: ascending values, as with distances.
-    size_t n = 0;
-    for (Real v : mLodValues) n += v <= value ? 1 : 0;
-    return static_cast<unsigned short>(n == 0 ? 0 : n - 1);
+    return LodStrategy::getIndexAscending(value, mLodValues);
 }
 
 void Material::setLodStrategy(LodStrategy* lodStrategy) {

@@ -529,6 +529,7 @@ void Technique::_compileIlluminationPasses() {
                         newPass->removeAllTextureUnitStates();
                     else
                         passCurrentColourThrough(newPass);
+                    if (newPass->hasFragmentProgram()) newPass->setFragmentProgram("");
                     newPass->setDiffuse(0, 0, 0, newPass->getDiffuse().a);
                     newPass->setSpecular(ColourValue::Black);
                     newPass->_recalculateHash();
@@ -558,6 +559,7 @@ void Technique::_compileIlluminationPasses() {
                         newPass->removeAllTextureUnitStates();
                     else
                         passCurrentColourThrough(newPass);
+                    if (newPass->hasFragmentProgram()) newPass->setFragmentProgram("");
                     newPass->setAmbient(ColourValue::Black);
                     newPass->setSelfIllumination(ColourValue::Black);
                     newPass->setSceneBlending(SBF_ONE, SBF_ONE);

@@ -7,6 +7,7 @@
 
 #include "ZorvCamera.h"
 #include "ZorvControllerManager.h"
+#include "ZorvGpuProgramParams.h"
 #include "ZorvPredefinedControllers.h"
 #include "ZorvRenderWindow.h"
 #include "ZorvSceneManager.h"
@@ -214,6 +215,22 @@ TEST_F(ControllerManagerTest, DisabledControllerFreezesItsDestinationAndItsRunni
     EXPECT_EQ(cm.getControllers(), before);
     cm.clearControllers();
     EXPECT_TRUE(cm.getControllers().empty());
+}
+
+TEST_F(ControllerManagerTest, GpuTimerParameterHoldsTheScaledRunningTime) {
+    GpuProgramParametersSharedPtr params(new GpuProgramParameters());
+    GpuLogicalBufferStructPtr floats(new GpuLogicalBufferStruct()), ints(new GpuLogicalBufferStruct());
+    params->_setLogicalIndexes(floats, ints);
+    params->setConstant(3, Vector4(9, 9, 9, 9));
+    cm.createGpuProgramTimerParam(params, 3, 0.5f);
+    advance(0.5f);
+    advance(1.0f);
+    const size_t phys = floats->map.at(3).physicalIndex;
+    const float* reg = params->getFloatPointer(phys);
+    EXPECT_NEAR(reg[0], 0.75f, 1e-6f);
+    EXPECT_EQ((std::vector<float>(reg + 1, reg + 4)), (std::vector<float>{0, 0, 0}));
+    advance(1.0f);
+    EXPECT_NEAR(params->getFloatPointer(phys)[0], 0.25f, 1e-6f) << "1.25 brought into [0, 1)";
 }
 
 class RootControllerTest : public MaterialFixture {};

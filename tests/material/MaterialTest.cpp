@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "ZorvException.h"
+#include "ZorvLodStrategy.h"
+#include "ZorvLodStrategyManager.h"
 #include "ZorvTextureUnitState.h"
 
 using namespace Zorv;
@@ -416,6 +418,44 @@ TEST_F(MaterialTest, IndicesOutOfRangeThrowOnReadAndAreIgnoredOnRemoval) {
     } catch (const InvalidParametersException& e) {
         EXPECT_EQ(e.getDescription(), "TextureUnitState is not attached to this pass");
     }
+}
+
+TEST_F(MaterialTest, LodValuesAreTransformedByTheMaterialsStrategy) {
+    MaterialPtr mat = makeMaterial("Lods");
+    ASSERT_NE(mat->getLodStrategy(), nullptr);
+    EXPECT_EQ(mat->getLodStrategy()->getName(), "Distance");
+    auto values = [](Material::LodValueIterator it) {
+        std::vector<Real> out;
+        while (it.hasMoreElements()) out.push_back(it.getNext());
+        return out;
+    };
+    mat->setLodLevels({5, 6});
+    mat->setLodLevels({10, 20});
+    EXPECT_EQ(values(mat->getUserLodValueIterator()), (std::vector<Real>{0, 10, 20}));
+    EXPECT_EQ(values(mat->getLodValueIterator()), (std::vector<Real>{0, 100, 400})) << "distances are squared";
+    EXPECT_EQ(mat->getLodIndex(99), 0);
+    EXPECT_EQ(mat->getLodIndex(150), 1);
+    EXPECT_EQ(mat->getLodIndex(1e6f), 2);
+
+    LodStrategy* pixels = LodStrategyManager::getSingleton().getStrategy("PixelCount");
+    ASSERT_NE(pixels, nullptr);
+    mat->setLodStrategy(pixels);
+    EXPECT_EQ(values(mat->getLodValueIterator()), (std::vector<Real>{pixels->getBaseValue(), 10, 20}));
+}
+
+TEST_F(MaterialTest, ShadowMaterialsAreFoundByNameNowOrWhenLoading) {
+    MaterialPtr caster = makeMaterial("Caster");
+    MaterialPtr mat = makeMaterial("Shadowed");
+    Technique* t = mat->getTechnique(0);
+    t->setShadowCasterMaterial("Caster");
+    EXPECT_EQ(t->getShadowCasterMaterial(), caster);
+    t->setShadowReceiverMaterial("NotYet");
+    EXPECT_TRUE(t->getShadowReceiverMaterial().isNull());
+    MaterialPtr receiver = makeMaterial("NotYet");
+    mat->load();
+    EXPECT_EQ(t->getShadowReceiverMaterial(), receiver) << "looked up again when the technique loads";
+    EXPECT_TRUE(receiver->isLoaded());
+    EXPECT_TRUE(caster->isLoaded());
 }
 
 TEST_F(MaterialTest, ChangingTechniquesMarksTheMaterialForCompilationAndUnloadsIt) {

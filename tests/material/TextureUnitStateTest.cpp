@@ -4,7 +4,10 @@
 
 #include "ZorvControllerManager.h"
 #include "ZorvException.h"
+#include "ZorvTextureManager.h"
 #include "ZorvTextureUnitState.h"
+
+#include <algorithm>
 
 using namespace Zorv;
 
@@ -223,6 +226,56 @@ TEST_F(TextureUnitStateManagedTest, ControllersExistWhileTheLayerIsLoaded) {
     mat->unload();
     EXPECT_EQ(cm.getControllers().size(), before);
     EXPECT_EQ(t->_getAnimController(), nullptr);
+}
+
+TEST_F(TextureUnitStateManagedTest, LoadingTakesTexturesFromTheManagerAndUnloadingLetsThemGo) {
+    TexturePtr wall = TextureManager::getSingleton().createManual("wall", "General", TEX_TYPE_2D, 8, 4, 0,
+                                                                  PF_A8R8G8B8);
+    MaterialPtr mat = makeMaterial("Textured");
+    Pass* p = mat->getTechnique(0)->getPass(0);
+    TextureUnitState* t = p->createTextureUnitState("wall");
+    EXPECT_TRUE(t->_getTexturePtr().isNull());
+    EXPECT_EQ(t->getTextureDimensions(), std::make_pair(size_t(8), size_t(4))) << "found by name while unloaded";
+
+    mat->load();
+    EXPECT_EQ(t->_getTexturePtr(), wall);
+    // A name set on a loaded layer loads at once.
+    TexturePtr floor = TextureManager::getSingleton().createManual("floor", "General", TEX_TYPE_2D, 2, 2, 0,
+                                                                   PF_A8R8G8B8);
+    t->setTextureName("floor");
+    EXPECT_EQ(t->_getTexturePtr(), floor);
+    mat->unload();
+    EXPECT_TRUE(t->_getTexturePtr().isNull());
+
+    t->setTextureName("nowhere");
+    try {
+        t->getTextureDimensions();
+        FAIL() << "a texture nobody has gave dimensions";
+    } catch (const ItemIdentityException& e) {
+        EXPECT_EQ(e.getDescription(), "Could not find texture nowhere");
+        EXPECT_EQ(e.getSource(), "TextureUnitState::getTextureDimensions");
+    }
+}
+
+TEST_F(TextureUnitStateManagedTest, AMissingTextureIsReportedOnceAndLeavesTheLayerBlank) {
+    MaterialPtr mat = makeMaterial("Missing");
+    TextureUnitState* t = mat->getTechnique(0)->getPass(0)->createTextureUnitState("missing.png");
+    auto reports = [&] {
+        return std::count_if(log.entries.begin(), log.entries.end(), [](const CapturingLogListener::Entry& e) {
+            return e.message.rfind("Error loading texture missing.png. Texture layer will be blank. Loading the "
+                                   "texture failed with the following exception: ",
+                                   0) == 0;
+        });
+    };
+    mat->load();
+    EXPECT_EQ(reports(), 1);
+    EXPECT_TRUE(t->isBlank());
+    EXPECT_TRUE(t->isTextureLoadFailing());
+    mat->unload();
+    mat->load();
+    EXPECT_EQ(reports(), 1) << "not retried until the name is set again";
+    t->setTextureName("missing.png");
+    EXPECT_EQ(reports(), 2);
 }
 
 TEST_F(TextureUnitStateManagedTest, AliasesReplaceTexturesOfTheMatchingLayers) {
