@@ -15,6 +15,4 @@ list(APPEND ZORV_CORE_SOURCES
     core/ZorvWorkQueue.cpp
     core/ZorvDefaultWorkQueue.cpp
     core/ZorvUTFString.cpp
-    core/ZorvControllerManager.cpp
-    core/ZorvPredefinedControllers.cpp
 )

@@ -1,4 +1,6 @@
 list(APPEND ZORV_CORE_SOURCES
+    material/ZorvControllerManager.cpp
+    material/ZorvPredefinedControllers.cpp
     material/ZorvTextureUnitState.cpp
     material/ZorvPass.cpp
     material/ZorvPassPrograms.cpp
