@@ -5,6 +5,7 @@
 #ifndef ZORV_CAMERA_H
 #define ZORV_CAMERA_H
 
+#include "ZorvCommon.h"
 #include "ZorvFrustum.h"
 #include "ZorvRay.h"
 #include "ZorvVector4.h"
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace Zorv {
-
-/// How the scene's polygons are rasterised; the values are part of the interface.
-enum PolygonMode { PM_POINTS = 1, PM_WIREFRAME = 2, PM_SOLID = 3 };
 
 /**
  * @brief The eye a viewport renders the scene from.

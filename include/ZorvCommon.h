@@ -163,6 +163,17 @@ struct LayerBlendModeEx {
     Real factor = 0;
 };
 
+/// How the scene's polygons are rasterised; the values are part of the interface.
+enum PolygonMode { PM_POINTS = 1, PM_WIREFRAME = 2, PM_SOLID = 3 };
+
+/// Screen orientations; declared for the interface, but only the default is supported.
+enum OrientationMode {
+    ORIENTATION_DEGREE_0 = 0,
+    ORIENTATION_DEGREE_90 = 1,
+    ORIENTATION_DEGREE_180 = 2,
+    ORIENTATION_DEGREE_270 = 3
+};
+
 } // namespace Zorv
 
 #endif

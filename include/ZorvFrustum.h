@@ -6,6 +6,7 @@
 #define ZORV_FRUSTUM_H
 
 #include "ZorvAxisAlignedBox.h"
+#include "ZorvCommon.h"
 #include "ZorvMatrix4.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlane.h"
@@ -30,14 +31,6 @@ enum FrustumPlane {
     FRUSTUM_RIGHT = 3,
     FRUSTUM_TOP = 4,
     FRUSTUM_BOTTOM = 5
-};
-
-/// Screen orientations; declared for the interface, but only the default is supported.
-enum OrientationMode {
-    ORIENTATION_DEGREE_0 = 0,
-    ORIENTATION_DEGREE_90 = 1,
-    ORIENTATION_DEGREE_180 = 2,
-    ORIENTATION_DEGREE_270 = 3
 };
 
 /**

@@ -5,7 +5,6 @@
 #ifndef ZORV_RENDERSYSTEM_H
 #define ZORV_RENDERSYSTEM_H
 
-#include "ZorvCamera.h" // PolygonMode
 #include "ZorvColourValue.h"
 #include "ZorvCommon.h"
 #include "ZorvConfigOptionMap.h"

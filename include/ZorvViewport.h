@@ -6,7 +6,7 @@
 #define ZORV_VIEWPORT_H
 
 #include "ZorvColourValue.h"
-#include "ZorvFrustum.h"
+#include "ZorvCommon.h"
 #include "ZorvPrerequisites.h"
 #include "ZorvVector2.h"
 

@@ -12,6 +12,13 @@ list(APPEND ZORV_CORE_SOURCES
     math/ZorvPlaneBoundedVolume.cpp
     math/ZorvAxisAlignedBox.cpp
     math/ZorvColourValue.cpp
+    math/ZorvStringConverterMath.cpp
     math/ZorvSimpleSpline.cpp
     math/ZorvRotationalSpline.cpp
+)
+# Public headers without a source file of their own.
+list(APPEND ZORV_HEADER_ONLY
+    ZorvPlane.h
+    ZorvRay.h
+    ZorvSphere.h
 )

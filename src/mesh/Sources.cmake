@@ -19,3 +19,7 @@ list(APPEND ZORV_CORE_SOURCES
     mesh/ZorvMeshSerializerImplOld.cpp
     mesh/ZorvMeshSerializerImplAnim.cpp
 )
+# Public headers without a source file of their own.
+list(APPEND ZORV_HEADER_ONLY
+    ZorvMeshFileFormat.h
+)

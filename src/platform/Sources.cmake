@@ -1,5 +1,6 @@
 list(APPEND ZORV_CORE_SOURCES
     platform/ZorvDynLib.cpp
+    platform/ZorvDynLibManager.cpp
     platform/ZorvTimer.cpp
     platform/ZorvPlatformInformation.cpp
 )

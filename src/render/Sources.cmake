@@ -28,3 +28,11 @@ list(APPEND ZORV_CORE_SOURCES
     render/ZorvTexture.cpp
     render/ZorvTextureManager.cpp
 )
+# Public headers without a source file of their own.
+list(APPEND ZORV_HEADER_ONLY
+    ZorvCommon.h
+    ZorvConfigOptionMap.h
+    ZorvRenderOperation.h
+    ZorvRenderTargetListener.h
+    ZorvVertexIndexData.h
+)

@@ -13,4 +13,11 @@ list(APPEND ZORV_CORE_SOURCES
     resources/ZorvResource.cpp
     resources/ZorvResourceManager.cpp
     resources/ZorvResourceGroupManager.cpp
+    resources/ZorvConfigFile.cpp
+)
+# Public headers without a source file of their own.
+list(APPEND ZORV_HEADER_ONLY
+    ZorvArchive.h
+    ZorvArchiveFactory.h
+    ZorvScriptLoader.h
 )

@@ -25,3 +25,10 @@ list(APPEND ZORV_CORE_SOURCES
     scene/ZorvUserObjectBindings.cpp
     scene/ZorvVisibleObjectsBoundsInfo.cpp
 )
+# Public headers without a source file of their own.
+list(APPEND ZORV_HEADER_ONLY
+    ZorvRadixSort.h
+    ZorvRenderObjectListener.h
+    ZorvRenderQueueListener.h
+    ZorvShadowCameraSetup.h
+)
