@@ -17,3 +17,7 @@ list(APPEND ZORV_CORE_SOURCES
     animation/ZorvOptimisedUtil.cpp
     animation/ZorvOptimisedUtilSSE.cpp
 )
+# Public headers without a source file of their own.
+list(APPEND ZORV_HEADER_ONLY
+    ZorvSkeletonFileFormat.h
+)
