@@ -174,7 +174,8 @@ private:
     bool isFlipping() const;
     GLuint glBufferIdOf(const HardwareVertexBuffer& vb, const char* source) const;
     /// Sets up `vao` for a declaration over a binding (generic attributes and fixed-function arrays).
-    void setUpVertexArray(GLVertexArrayObject& vao, const VertexDeclaration& decl, const VertexBufferBinding& binding);
+    void setUpVertexArray(GLVertexArrayObject& vao, const VertexDeclaration& decl, const VertexBufferBinding& binding,
+                          bool withFixed);
     /// The fixed-function arrays of a declaration over a binding, in declaration order.
     void deriveFixedArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
                            std::vector<GLFixedArray>& out) const;
@@ -225,6 +226,8 @@ private:
     static constexpr size_t kMaxUnits = GLStateTracker::kMaxUnits;
     static constexpr size_t kMaxLights = GLStateTracker::kMaxLights;
     size_t mTexCoordIndex[kMaxUnits] = {};
+    /// mTexCoordIndex packed 4 bits a unit (what vertex array objects with fixed arrays read).
+    uint64 mTexCoordSets = 0;
     size_t mFixedFunctionUnits = 1;
     size_t mLightsInUse = 0;
     GLint mMaxClipPlanes = 6;

@@ -114,7 +114,7 @@ GLuint GLRenderSystem::glBufferIdOf(const HardwareVertexBuffer& vb, const char* 
 }
 
 void GLRenderSystem::setUpVertexArray(GLVertexArrayObject& vao, const VertexDeclaration& decl,
-                                      const VertexBufferBinding& binding) {
+                                      const VertexBufferBinding& binding, bool withFixed) {
     GLStateTracker& state = this->state();
     const uint64 generation = mContext->getGeneration();
     if (vao.vao && vao.generation != generation) {
@@ -129,22 +129,68 @@ void GLRenderSystem::setUpVertexArray(GLVertexArrayObject& vao, const VertexDecl
 
     // Start from nothing enabled: the object may have been set up for another declaration.
     for (GLint i = 0; i < mMaxVertexAttributes; ++i) glDisableVertexAttribArray(static_cast<GLuint>(i));
+    if (withFixed || vao.withFixed) {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        for (size_t unit = 0; unit < mFixedFunctionUnits; ++unit) {
+            state.clientActiveTexture(unit);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+    }
     vao.hasDiffuse = false;
     const auto& bindings = binding.getBindings();
     for (const VertexElement& elem : decl.getElements()) {
         auto found = bindings.find(elem.getSource());
         const HardwareVertexBuffer* vb = found == bindings.end() ? nullptr : found->second.get();
-        const int slot = GLVertexAttributes::slotOf(elem.getSemantic(), elem.getIndex());
-        if (!vb || slot < 0 || slot >= mMaxVertexAttributes) continue;
+        if (!vb) continue;
         state.bindArrayBuffer(glBufferIdOf(*vb, "GLRenderSystem::_render"));
         const GLMappings::ElementFormat fmt = GLMappings::vertexElement(elem.getType());
-        glVertexAttribPointer(static_cast<GLuint>(slot), fmt.components, fmt.type, fmt.normalised,
-                              static_cast<GLsizei>(vb->getVertexSize()), bufferOffset(elem.getOffset()));
-        glEnableVertexAttribArray(static_cast<GLuint>(slot));
+        const GLsizei stride = static_cast<GLsizei>(vb->getVertexSize());
+        const void* ptr = bufferOffset(elem.getOffset());
+        const int slot = GLVertexAttributes::slotOf(elem.getSemantic(), elem.getIndex());
+        if (slot >= 0 && slot < mMaxVertexAttributes) {
+            glVertexAttribPointer(static_cast<GLuint>(slot), fmt.components, fmt.type, fmt.normalised, stride, ptr);
+            glEnableVertexAttribArray(static_cast<GLuint>(slot));
+        }
         if (elem.getSemantic() == SEM_DIFFUSE) vao.hasDiffuse = true;
+        if (!withFixed) continue;
+        switch (elem.getSemantic()) {
+        case SEM_POSITION:
+            glVertexPointer(fmt.components, fmt.type, stride, ptr);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            break;
+        case SEM_NORMAL:
+            glNormalPointer(fmt.type, stride, ptr);
+            glEnableClientState(GL_NORMAL_ARRAY);
+            break;
+        case SEM_DIFFUSE:
+            glColorPointer(fmt.components, fmt.type, stride, ptr);
+            glEnableClientState(GL_COLOR_ARRAY);
+            break;
+        case SEM_SPECULAR:
+            glSecondaryColorPointer(fmt.components == 4 ? 3 : fmt.components, fmt.type, stride, ptr);
+            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+            break;
+        case SEM_TEXTURE_COORDINATES:
+            for (size_t unit = 0; unit < mFixedFunctionUnits; ++unit) {
+                if (mTexCoordIndex[unit] != elem.getIndex()) continue;
+                state.clientActiveTexture(unit);
+                glTexCoordPointer(fmt.components, fmt.type, stride, ptr);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+            break;
+        case SEM_BLEND_WEIGHTS:
+        case SEM_BLEND_INDICES:
+        case SEM_BINORMAL:
+        case SEM_TANGENT: break;
+        }
     }
     vao.declarationVersion = decl.getVersion();
     vao.bindingVersion = binding.getVersion();
+    vao.withFixed = withFixed;
+    vao.texCoordSets = withFixed ? mTexCoordSets : 0;
 }
 
 void GLRenderSystem::deriveFixedArrays(const VertexDeclaration& decl, const VertexBufferBinding& binding,
@@ -324,15 +370,18 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     if (mLinkPrograms) mLinkPrograms->applyToState(state, mContext->getGeneration());
     // A program in use reads generic attributes; the fixed-function pipeline its own arrays.
     const GLuint program = state.getProgram();
+    const bool glsl = program != 0 && program != GLStateTracker::kUnknown;
+    // An ARB vertex program reads generic attributes and the fixed-function arrays alike.
+    const bool arb = !glsl && state.isProgramARBEnabled(GL_VERTEX_PROGRAM_ARB);
     bool hasDiffuse = false;
-    if (program != 0 && program != GLStateTracker::kUnknown) {
+    if (glsl || arb) {
         // The binding's own vertex array object while its declaration and buffers are unchanged;
         // bindings of other managers share one set up at every draw.
         GLVertexArrayObject* vao = glBinding ? &glBinding->_getVertexArray() : &mScratchVertexArray;
-        if (glBinding && vao->isCurrentFor(decl, binding, mContext->getGeneration()))
+        if (glBinding && vao->isCurrentFor(decl, binding, mContext->getGeneration(), arb, mTexCoordSets))
             state.bindVertexArray(vao->vao);
         else
-            setUpVertexArray(*vao, decl, binding);
+            setUpVertexArray(*vao, decl, binding, arb);
         hasDiffuse = vao->hasDiffuse;
     } else {
         hasDiffuse = setFixedArrays(decl, binding, glBinding);

@@ -47,6 +47,7 @@ void GLRenderSystem::initialiseState() {
     mModelViewDirty = true;
     for (size_t i = 0; i < kMaxUnits; ++i) {
         mTexCoordIndex[i] = i;
+        _setTextureCoordSet(i, i);
         mUnitSamplers[i] = UnitSampler();
         mUnitTexturing[i] = UnitTexturing();
     }
@@ -102,6 +103,8 @@ void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& te
 void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index) {
     if (unit >= kMaxUnits) return;
     mTexCoordIndex[unit] = index;
+    mTexCoordSets &= ~(uint64(15) << (4 * unit));
+    mTexCoordSets |= uint64(std::min<size_t>(index, 15)) << (4 * unit);
 }
 
 void GLRenderSystem::applySampler(size_t unit) {

@@ -206,6 +206,8 @@ public:
         else
             glDisable(target);
     }
+    /// Whether the ARB program of `target` is known to be switched on.
+    bool isProgramARBEnabled(GLenum target) const { return mArbEnabled[target == GL_VERTEX_PROGRAM_ARB ? 0 : 1] == 1; }
     void forgetProgramARB(GLuint program) {
         for (GLuint& p : mArbProgram)
             if (p == program) p = kUnknown;

@@ -1,7 +1,8 @@
 // Vertex input, kept per binding until its declaration's or its own version changes, in one of
 // two mappings of the declaration's elements:
 // - while a GPU program is in use, every element is a generic vertex attribute (tangents,
-//   binormals, blend weights and indices included), in one vertex array object per binding;
+//   binormals, blend weights and indices included), in one vertex array object per binding
+//   (with an ARB vertex program, which may read either, the fixed-function arrays as well);
 // - for the fixed-function pipeline, the elements it understands are its arrays (position,
 //   normal, colours, texture coordinates per unit), a short list the draw sets in the one
 //   vertex array object the render system keeps for it. A vertex array object per binding
@@ -46,10 +47,15 @@ struct GLVertexArrayObject {
     uint64 bindingVersion = 0;
 
     bool hasDiffuse = false;
+    /// Also the fixed-function arrays (ARB vertex programs read both), and the coordinate set
+    /// each unit read then (4 bits a unit).
+    bool withFixed = false;
+    uint64 texCoordSets = 0;
 
-    bool isCurrentFor(const VertexDeclaration& decl, const VertexBufferBinding& binding, uint64 generationNow) const {
+    bool isCurrentFor(const VertexDeclaration& decl, const VertexBufferBinding& binding, uint64 generationNow,
+                      bool fixedToo, uint64 sets) const {
         return declarationVersion == decl.getVersion() && bindingVersion == binding.getVersion() &&
-               generation == generationNow && vao != 0;
+               generation == generationNow && vao != 0 && withFixed == fixedToo && (!fixedToo || texCoordSets == sets);
     }
     /// Deletes the object while its context lives, and forgets it either way.
     void release();

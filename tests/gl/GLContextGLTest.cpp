@@ -216,6 +216,26 @@ TEST_F(GLContextTest, ProgramInUseReadsEveryElementAsItsGenericAttribute) {
     glDeleteProgram(showWeights);
     glDeleteShader(vs);
     glDeleteShader(fs);
+
+    // An ARB vertex program reads both: the position array and the tangent's attribute.
+    if (!epoxy_has_gl_extension("GL_ARB_vertex_program")) return;
+    const char* text = "!!ARBvp1.0\nMOV result.position, vertex.position;\nMOV result.color, vertex.attrib[6];\nEND\n";
+    GLuint arb = 0;
+    glGenProgramsARB(1, &arb);
+    GLStateTracker& state = context->getState();
+    state.bindProgramARB(GL_VERTEX_PROGRAM_ARB, arb);
+    glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
+    state.setProgramARBEnabled(GL_VERTEX_PROGRAM_ARB, true);
+    clear();
+    gl().rs->_render(op);
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(0.0f, 0.5f, 1.0f))) << "ARB program";
+    state.setProgramARBEnabled(GL_VERTEX_PROGRAM_ARB, false);
+    state.bindProgramARB(GL_VERTEX_PROGRAM_ARB, 0);
+    state.forgetProgramARB(arb);
+    glDeleteProgramsARB(1, &arb);
+    clear();
+    gl().rs->_render(op);
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue::White)) << "fixed-function again";
 }
 
 } // namespace
