@@ -2,9 +2,17 @@
 // textures, failures, and the window under a virtual X server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include <unistd.h>
+
+#include <X11/Xlib.h>
 
 #include "ToolTestSupport.h"
 #include "ZorvDataStream.h"
@@ -144,6 +152,105 @@ TEST_F(ViewWindowTest, WindowShowsTheMeshAndClosesAfterTheFramesAskedFor) {
     const ColourValue centre = img.getColourAt(32, 24, 0);
     EXPECT_GT(centre.b, centre.r + 0.2f);
     EXPECT_TRUE(near(img.getColourAt(1, 1, 0), kBackground));
+}
+
+/// Runs the viewer in a window and, once its window shows, sends it the events `send` makes.
+template <typename Send> int runWindowWithInput(const std::vector<std::string>& args, Send send) {
+    std::vector<char*> argv;
+    const std::string tool = ZORV_TOOL_VIEW;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    Display* dpy = XOpenDisplay(nullptr);
+    ::Window found = 0;
+    for (int tries = 0; dpy && !found && tries < 400; ++tries) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(dpy, children[i], &name) && name) {
+                if (std::string(name).rfind("zorv-view: ", 0) == 0) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    // Events sent before the viewer selects them would be dropped by the server: wait for that.
+    bool listening = false;
+    for (int tries = 0; found && !listening && tries < 400; ++tries) {
+        XWindowAttributes attrs{};
+        listening = XGetWindowAttributes(dpy, found, &attrs) && (attrs.all_event_masks & ButtonPressMask);
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (listening) send(dpy, found);
+    if (dpy) XCloseDisplay(dpy);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return listening && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void sendButton(Display* dpy, ::Window w, int type, unsigned button, int x, int y) {
+    XEvent ev{};
+    ev.xbutton.type = type;
+    ev.xbutton.display = dpy;
+    ev.xbutton.window = w;
+    ev.xbutton.button = button;
+    ev.xbutton.x = x;
+    ev.xbutton.y = y;
+    ev.xbutton.same_screen = True;
+    XSendEvent(dpy, w, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &ev);
+}
+
+void sendMotion(Display* dpy, ::Window w, int x, int y) {
+    XEvent ev{};
+    ev.xmotion.type = MotionNotify;
+    ev.xmotion.display = dpy;
+    ev.xmotion.window = w;
+    ev.xmotion.x = x;
+    ev.xmotion.y = y;
+    ev.xmotion.same_screen = True;
+    XSendEvent(dpy, w, False, PointerMotionMask, &ev);
+}
+
+TEST_F(ViewWindowTest, DraggingOrbitsAndTheWheelZooms) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    auto args = [&](const std::string& out) {
+        return std::vector<std::string>{kMedia + "/figure.mesh", "--material-file", kMedia + "/figure.material",
+                                        "--window", "--frames", "120", "--output", dir.file(out), "--size", "48x64"};
+    };
+    ASSERT_EQ(runWindowWithInput(args("still.png"), [](Display*, ::Window) {}), 0); // same run, no input
+    ASSERT_EQ(runWindowWithInput(args("dragged.png"),
+                                 [](Display* d, ::Window w) {
+                                     sendButton(d, w, ButtonPress, Button1, 10, 30);
+                                     sendMotion(d, w, 90, 30); // 80 pixels: a quarter turn and a bit
+                                     sendButton(d, w, ButtonRelease, Button1, 90, 30);
+                                     XFlush(d);
+                                 }),
+              0);
+    ASSERT_EQ(runWindowWithInput(args("zoomed.png"),
+                                 [](Display* d, ::Window w) {
+                                     for (int i = 0; i < 4; ++i) sendButton(d, w, ButtonPress, Button4, 24, 32);
+                                     XFlush(d);
+                                 }),
+              0);
+    Image still = load(dir.file("still.png"));
+    Image dragged = load(dir.file("dragged.png"));
+    Image zoomed = load(dir.file("zoomed.png"));
+    auto covered = [&](const Image& img) {
+        int n = 0;
+        for (size_t y = 0; y < img.getHeight(); ++y) {
+            for (size_t x = 0; x < img.getWidth(); ++x) n += near(img.getColourAt(x, y, 0), kBackground) ? 0 : 1;
+        }
+        return n;
+    };
+    ASSERT_EQ(still.getSize(), dragged.getSize());
+    EXPECT_NE(std::memcmp(still.getData(), dragged.getData(), still.getSize()), 0);
+    // Four steps of the wheel bring the camera to 0.9^4 of its distance: the figure covers more.
+    EXPECT_GT(covered(zoomed), covered(still) * 1.3);
 }
 
 } // namespace

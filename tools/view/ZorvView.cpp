@@ -441,6 +441,7 @@ int main(int argc, char** argv) {
         XSelectInput(dpy, handle,
                      StructureNotifyMask | ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                          KeyPressMask);
+        XFlush(dpy);
         bool dragging = false;
         int lastX = 0, lastY = 0;
         for (unsigned frame = 0; !win->isClosed(); ++frame) {
