@@ -139,6 +139,24 @@ public:
     bool getManualBonesDirty() const { return mManualBonesDirty; }
     bool hasManualBones() const { return !mManualBones.empty(); }
 
+    /// Source bone handle → bone handle in this skeleton.
+    typedef std::vector<unsigned short> BoneHandleMap;
+    /**
+     * @brief Copies animations of another skeleton, mapping its bones by `boneHandleMap`: bones
+     * mapped past this skeleton's are created, keys are adjusted by the difference between the
+     * two binding poses. No names: all of the source's own animations.
+     * @throws InvalidParametersException when the map's length or the hierarchies differ.
+     * @throws ItemIdentityException when a named animation is missing or a name is taken.
+     */
+    virtual void _mergeSkeletonAnimations(const Skeleton* source, const BoneHandleMap& boneHandleMap,
+                                          const StringVector& animations = StringVector());
+    /// Every source handle to itself.
+    virtual void _buildMapBoneByHandle(const Skeleton* source, BoneHandleMap& boneHandleMap) const;
+    /// Each source bone to this skeleton's bone of the same name; others to new handles after this skeleton's.
+    virtual void _buildMapBoneByName(const Skeleton* source, BoneHandleMap& boneHandleMap) const;
+    /// Writes a readable listing of the bones and animations to a file.
+    virtual void _dumpContents(const String& filename);
+
     /// Rebuilds the list of bones without parent; @throws InvalidParametersException without bones.
     void deriveRootBone() const;
 

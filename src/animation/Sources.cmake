@@ -11,6 +11,7 @@ list(APPEND ZORV_CORE_SOURCES
     animation/ZorvBone.cpp
     animation/ZorvTagPoint.cpp
     animation/ZorvSkeleton.cpp
+    animation/ZorvSkeletonMerge.cpp
     animation/ZorvSkeletonInstance.cpp
     animation/ZorvSkeletonManager.cpp
     animation/ZorvSkeletonSerializer.cpp

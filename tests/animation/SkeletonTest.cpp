@@ -270,3 +270,93 @@ TEST_F(SkeletonTest, InstancesCopyBonesShareAnimationsAndCarryTagPoints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SkeletonTest, MergingAnimationsByNameAdjustsForTheBindingPoses) {
+    SkeletonPtr dst = newSkeleton("dst");
+    Bone* root = dst->createBone("root", 0);
+    root->addChild(dst->createBone("arm", 1));
+    dst->getBone("arm")->setPosition(0, 1, 0);
+    dst->setBindingPose();
+
+    SkeletonPtr src = newSkeleton("src");
+    Bone* sroot = src->createBone("root", 0);
+    Bone* sarm = src->createBone("arm", 1);
+    Bone* shand = src->createBone("hand", 2);
+    sroot->addChild(sarm);
+    sarm->addChild(shand);
+    sarm->setPosition(0, 2, 0); // bound one unit further out than in dst
+    shand->setPosition(0, 1, 0);
+    src->setBindingPose();
+    TransformKeyFrame* k = src->createAnimation("reach", 2)->createNodeTrack(1, sarm)->createNodeKeyFrame(1);
+    k->setTranslate(Vector3(1, 0, 0));
+
+    Skeleton::BoneHandleMap map;
+    dst->_buildMapBoneByName(src.get(), map);
+    EXPECT_EQ(map, (Skeleton::BoneHandleMap{0, 1, 2}));
+    dst->_mergeSkeletonAnimations(src.get(), map);
+    ASSERT_TRUE(dst->hasBone("hand"));
+    EXPECT_EQ(dst->getBone("hand")->getParent(), dst->getBone("arm"));
+    const NodeAnimationTrack* t = dst->getAnimation("reach")->getNodeTrack(1);
+    EXPECT_EQ(t->getAssociatedNode(), dst->getBone("arm"));
+    EXPECT_EQ(t->getNodeKeyFrame(0)->getTranslate(), Vector3(1, 1, 0)); // the delta (0, 1, 0) added
+    // A second merge of the same name clashes; a map of the wrong length is refused.
+    expectThrowWith<ItemIdentityException>([&] { dst->_mergeSkeletonAnimations(src.get(), map); },
+                                           "An animation with the name reach already exists");
+    expectThrowWith<InvalidParametersException>(
+        [&] { dst->_mergeSkeletonAnimations(src.get(), Skeleton::BoneHandleMap{0}); },
+        "Number of bones in the bone handle map must equal to number of bones in the source skeleton.");
+    // Swapped parents are a different hierarchy.
+    SkeletonPtr odd = newSkeleton("odd");
+    Bone* a = odd->createBone("root", 0);
+    Bone* b = odd->createBone("arm", 1);
+    b->addChild(a);
+    Skeleton::BoneHandleMap same{0, 1};
+    expectThrowWith<InvalidParametersException>([&] { dst->_mergeSkeletonAnimations(odd.get(), same); },
+                                                "difference hierarchy between bone 'root' and 'root'");
+    dst->_dumpContents(dir.file("dump.txt"));
+    const std::string dump = readFile(dir.file("dump.txt"));
+    EXPECT_NE(dump.find("-= Debug output of skeleton dst =-"), std::string::npos);
+    EXPECT_NE(dump.find("-- Animation 'reach' (length 2) --"), std::string::npos);
+}
+
+} // namespace
+
+#include "ZorvLodStrategyManager.h"
+#include "ZorvMeshManager.h"
+
+namespace {
+
+TEST_F(SkeletonTest, MeshesFindTheirSkeletonThroughTheManager) {
+    LodStrategyManager lods;
+    MeshManager meshes;
+    dir.write("media/readme.txt", "skeletons of this test");
+    {
+        SkeletonPtr rig = newSkeleton("rig.skeleton");
+        rig->createBone("root", 0);
+        rig->setBindingPose();
+        rig->createAnimation("idle", 3);
+        SkeletonSerializer().exportSkeleton(rig.get(), dir.file("media/rig.skeleton"));
+        env.skeletons->removeAll();
+    }
+    env.groups->addResourceLocation(dir.file("media"), "FileSystem", "G");
+    env.groups->initialiseResourceGroup("G");
+    MeshPtr mesh = meshes.createManual("m", "G");
+    mesh->createAnimation("blink", 0.5f);
+    mesh->setSkeletonName("rig.skeleton");
+    ASSERT_FALSE(mesh->getSkeleton().isNull());
+    EXPECT_TRUE(mesh->getSkeleton()->isLoaded());
+    AnimationStateSet set;
+    mesh->_initAnimationState(&set);
+    EXPECT_TRUE(set.hasAnimationState("idle"));
+    EXPECT_FLOAT_EQ(set.getAnimationState("blink")->getLength(), 0.5f);
+
+    mesh->setSkeletonName("missing.skeleton");
+    EXPECT_TRUE(mesh->getSkeleton().isNull());
+    EXPECT_TRUE(mesh->hasSkeleton()); // the name stays, for tools to write
+    EXPECT_TRUE(env.listener.contains("Unable to load skeleton missing.skeleton for Mesh m. This Mesh will not be "
+                                      "animated. You can ignore this message if you are using an offline tool."));
+}
+
+} // namespace
