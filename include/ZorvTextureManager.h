@@ -24,7 +24,7 @@ namespace Zorv {
  * cannot be loaded again. A render system whose device takes DXT textures calls
  * `DDSCodec::setKeepCompressedDXT(true)` once it has made its manager (the destructor clears it).
  *
- * Calls take −1 (`MIP_DEFAULT`) for the default mipmap count, gamma 1 for no change and
+ * Calls take −1 (`MIP_DEFAULT`, or any negative count) for the default mipmap count, gamma 1 for no change and
  * `PF_UNKNOWN` for no desired format.
  */
 class ZORV_EXPORT TextureManager : public ResourceManager, public Singleton<TextureManager> {

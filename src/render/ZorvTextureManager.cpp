@@ -63,7 +63,7 @@ ResourceManager::ResourceCreateOrRetrieveResult TextureManager::createOrRetrieve
     if (res.second) {
         Texture* tex = static_cast<Texture*>(res.first.get());
         tex->setTextureType(texType);
-        tex->setNumMipmaps(numMipmaps == MIP_DEFAULT ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
+        tex->setNumMipmaps(numMipmaps < 0 ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
         tex->setGamma(gamma);
         tex->setTreatLuminanceAsAlpha(isAlpha);
         tex->setFormat(desiredFormat);
@@ -95,7 +95,7 @@ TexturePtr TextureManager::loadImage(const String& name, const String& group, co
                                      PixelFormat desiredFormat, bool hwGammaCorrection) {
     TexturePtr tex = create(name, group, true).staticCast<Texture>();
     tex->setTextureType(texType);
-    tex->setNumMipmaps(numMipmaps == MIP_DEFAULT ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
+    tex->setNumMipmaps(numMipmaps < 0 ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
     tex->setGamma(gamma);
     tex->setTreatLuminanceAsAlpha(isAlpha);
     tex->setFormat(desiredFormat);
@@ -109,7 +109,7 @@ TexturePtr TextureManager::loadRawData(const String& name, const String& group, 
                                        Real gamma, bool hwGammaCorrection) {
     TexturePtr tex = create(name, group, true).staticCast<Texture>();
     tex->setTextureType(texType);
-    tex->setNumMipmaps(numMipmaps == MIP_DEFAULT ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
+    tex->setNumMipmaps(numMipmaps < 0 ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
     tex->setGamma(gamma);
     tex->setHardwareGammaEnabled(hwGammaCorrection);
     tex->loadRawData(stream, width, height, format);
@@ -125,7 +125,7 @@ TexturePtr TextureManager::createManual(const String& name, const String& group,
     tex->setWidth(width);
     tex->setHeight(height);
     tex->setDepth(depth);
-    tex->setNumMipmaps(numMipmaps == MIP_DEFAULT ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
+    tex->setNumMipmaps(numMipmaps < 0 ? mDefaultNumMipmaps : static_cast<size_t>(numMipmaps));
     tex->setFormat(format);
     tex->setUsage(usage);
     tex->setHardwareGammaEnabled(hwGammaCorrection);

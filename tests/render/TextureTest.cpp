@@ -241,6 +241,7 @@ TEST_F(TextureTest, ManagerOperationsApplyTheirSettingsToNewTexturesOnly) {
     tm->setDefaultNumMipmaps(3);
     TexturePtr manual = tm->createManual("manual", group, TEX_TYPE_2D, 64, 32, MIP_DEFAULT, PF_R8G8B8);
     EXPECT_EQ(manual->getNumMipmaps(), 3u);
+    EXPECT_EQ(tm->createManual("negative", group, TEX_TYPE_2D, 64, 32, -5, PF_R8G8B8)->getNumMipmaps(), 3u);
     EXPECT_EQ(manual->getBuffer(0, 3)->getWidth(), 8u);
     EXPECT_EQ(manual->getBuffer(0, 3)->getHeight(), 4u);
     EXPECT_THROW(manual->getBuffer(0, 4), InvalidParametersException);
