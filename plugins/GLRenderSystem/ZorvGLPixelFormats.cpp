@@ -136,7 +136,9 @@ PixelFormat nativeFormat(PixelFormat format, bool dxt, bool renderTarget) {
     case PF_COUNT: return PF_A8R8G8B8;
     default: break;
     }
-    if (renderTarget && !isRenderable(format)) return PixelUtil::hasAlpha(format) ? PF_A8R8G8B8 : PF_X8R8G8B8;
+    // Depth textures are drawn into as the depth attachment.
+    if (renderTarget && format != PF_DEPTH && !isRenderable(format))
+        return PixelUtil::hasAlpha(format) ? PF_A8R8G8B8 : PF_X8R8G8B8;
     return internalFormat(format) != GL_NONE ? format : PF_A8R8G8B8;
 }
 

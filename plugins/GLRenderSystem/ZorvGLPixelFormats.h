@@ -29,7 +29,7 @@ Transfer transfer(PixelFormat format);
 /**
  * The device format for a texture asked to be `format`: itself when GL keeps it, DXT only with
  * `dxt` (S3TC), never compressed for render targets, else an uncompressed format at least as
- * precise. Depth requests give PF_DEPTH.
+ * precise. Depth requests give PF_DEPTH (render targets too: drawn into as the depth attachment).
  */
 PixelFormat nativeFormat(PixelFormat format, bool dxt, bool renderTarget);
 /// Whether the format can be a colour attachment of a framebuffer object.

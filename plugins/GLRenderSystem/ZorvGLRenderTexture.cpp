@@ -87,13 +87,21 @@ GLFBORenderTexture::GLFBORenderTexture(GLRenderSystem& rs, const String& name, G
     const GLsizei w = static_cast<GLsizei>(mWidth), h = static_cast<GLsizei>(mHeight);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const GLsizei samples = fsaa > 1 ? std::min<GLsizei>(static_cast<GLsizei>(fsaa), maxSamples) : 0;
+    // A depth texture is drawn into as the depth buffer, with no colour (and no anti-aliasing).
+    const bool depth = buffer->getFormat() == PF_DEPTH;
+    const GLsizei samples = fsaa > 1 && !depth ? std::min<GLsizei>(static_cast<GLsizei>(fsaa), maxSamples) : 0;
     mFSAA = samples > 1 ? static_cast<uint>(samples) : 0;
     {
         DrawFramebufferScope scope(state, mFbo.getId());
-        buffer->attachToFramebuffer(GL_COLOR_ATTACHMENT0, zoffset);
-        if (!mFSAA) mFbo.attachRenderbuffer(GL_DEPTH_STENCIL_ATTACHMENT, GL_DEPTH24_STENCIL8, w, h, 0);
-        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        if (depth) {
+            buffer->attachToFramebuffer(GL_DEPTH_ATTACHMENT, zoffset);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+        } else {
+            buffer->attachToFramebuffer(GL_COLOR_ATTACHMENT0, zoffset);
+            if (!mFSAA) mFbo.attachRenderbuffer(GL_DEPTH_STENCIL_ATTACHMENT, GL_DEPTH24_STENCIL8, w, h, 0);
+            glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        }
         mFbo.checkComplete("render texture '" + name + "'", source);
     }
     if (mFSAA) {

@@ -500,4 +500,22 @@ TEST_F(GLTextureTest, RenderTextureOfATexturedQuadIsWrittenToAnImageFile) {
         }
 }
 
+TEST_F(GLTextureTest, DepthRenderTextureKeepsTheDepthOfWhatWasDrawn) {
+    // A quad at device depth 0 over the left half: window depth (0 + 1) / 2 = 0.5 there, the
+    // clear's 1 elsewhere.
+    TexturePtr tex = manual("zorv_depth_target", TEX_TYPE_2D, 16, 16, 1, 0, PF_DEPTH, TU_RENDERTARGET);
+    EXPECT_EQ(tex->getFormat(), PF_DEPTH);
+    RenderTexture* rtt = tex->getBuffer()->getRenderTarget();
+    Viewport* vp = rtt->addViewport(nullptr);
+    rs->_setViewport(vp);
+    rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, kGrey, 1.0f);
+    ZorvGLTest::Mesh left(quad(-1, -1, 0, 1, 0, kRed));
+    left.draw();
+    float depths[256] = {};
+    rtt->copyContentsToMemory(PixelBox(16, 16, 1, PF_DEPTH, depths), RenderTarget::FRAME_BUFFER_FRONT);
+    EXPECT_NEAR(depths[8 * 16 + 4], 0.5f, 1e-4f);
+    EXPECT_NEAR(depths[8 * 16 + 12], 1.0f, 1e-4f);
+    rs->_setViewport(gl().viewport);
+}
+
 } // namespace
