@@ -12,7 +12,15 @@
 #include "MeshTestSupport.h"
 #include "ZipFixture.h"
 #include "ZorvVertexDeclaration.h"
+#include "ZorvAnimation.h"
+#include "ZorvBone.h"
+#include "ZorvGpuProgramParams.h"
 #include "ZorvMeshFileFormat.h"
+#include "ZorvAnimationTrack.h"
+#include "ZorvKeyFrame.h"
+#include "ZorvSkeleton.h"
+#include "ZorvSkeletonManager.h"
+#include "ZorvSkeletonSerializer.h"
 
 using namespace Zorv;
 using ZorvTest::Bytes;
@@ -259,6 +267,59 @@ void importSeeds() {
         std::string(1, '\2') + "OFF\n4 4 6\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n3 0 1 3\n3 0 2 3\n3 1 2 3\n");
 }
 
+void skeletonSeeds() {
+    ZorvTest::MeshEnvironment env; // log, groups
+    SkeletonManager skeletons;
+    ZorvTest::TempDir dir("fuzzskel");
+    SkeletonPtr s =
+        skeletons.create("seed.skeleton", ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME).staticCast<Skeleton>();
+    Bone* root = s->createBone("root", 0);
+    Bone* arm = s->createBone("arm", 1);
+    Bone* hand = s->createBone("hand", 2);
+    root->addChild(arm);
+    arm->addChild(hand);
+    arm->setPosition(0, 1, 0);
+    hand->setPosition(0, 1, 0);
+    hand->setScale(2, 2, 2);
+    s->setBindingPose();
+    NodeAnimationTrack* t = s->createAnimation("wave", 1)->createNodeTrack(1, arm);
+    t->createNodeKeyFrame(0);
+    TransformKeyFrame* k = t->createNodeKeyFrame(0.5f);
+    k->setRotation(Quaternion(Radian(Math::HALF_PI), Vector3::UNIT_Z));
+    k->setScale(Vector3(1, 1, 1.5f));
+    s->createAnimation("empty", 0.5f);
+    s->addLinkedSkeletonAnimationSource("other.skeleton", 0.5f);
+    for (auto endian : {Serializer::ENDIAN_LITTLE, Serializer::ENDIAN_BIG}) {
+        const std::string path = dir.file("out.skeleton");
+        SkeletonSerializer().exportSkeleton(s.get(), path, endian);
+        put("skeleton", endian == Serializer::ENDIAN_LITTLE ? "arm-little" : "arm-big", ZorvTest::readFile(path));
+    }
+}
+
+void namedConstantsSeeds() {
+    ZorvTest::MeshEnvironment env; // log
+    ZorvTest::TempDir dir("fuzzconst");
+    GpuNamedConstants c;
+    c.floatBufferSize = 24;
+    c.intBufferSize = 4;
+    auto add = [&](const char* name, GpuConstantType type, size_t physical, size_t logical, size_t elements,
+                   size_t array) {
+        GpuConstantDefinition d;
+        d.constType = type;
+        d.physicalIndex = physical;
+        d.logicalIndex = logical;
+        d.elementSize = elements;
+        d.arraySize = array;
+        c.map[name] = d;
+    };
+    add("worldViewProj", GCT_MATRIX_4X4, 0, 0, 16, 1);
+    add("colours", GCT_FLOAT4, 16, 4, 4, 2);
+    add("lights", GCT_INT4, 0, 0, 4, 1);
+    const std::string path = dir.file("out.constants");
+    GpuNamedConstantsSerializer().exportNamedConstants(&c, path);
+    put("namedconstants", "three", ZorvTest::readFile(path));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +335,8 @@ int main(int argc, char** argv) {
     textSeeds();
     imageSeeds();
     importSeeds();
+    skeletonSeeds();
+    namedConstantsSeeds();
     std::printf("seeds written under %s\n", argv[1]);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "ZorvLogManager.h"
 #include "ZorvMeshManager.h"
 #include "ZorvResourceGroupManager.h"
+#include "ZorvSkeletonManager.h"
 #include "ZorvZip.h"
 
 #if defined(__has_feature)
@@ -83,6 +84,7 @@ void environment() {
         archives->addArchiveFactory(new Zorv::ZipArchiveFactory());
         new Zorv::DefaultHardwareBufferManager();
         new Zorv::MeshManager();
+        new Zorv::SkeletonManager();
         Zorv::DDSCodec::startup();
         Zorv::FreeImageCodec::startup();
         // The codec registry is a static of the library: the codecs leave before it does.

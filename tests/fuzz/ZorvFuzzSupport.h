@@ -10,7 +10,7 @@
 
 namespace ZorvFuzz {
 
-/// Creates, once per process, the log (quiet), archive, resource group, buffer and mesh managers
+/// Creates, once per process, the log (quiet), archive, resource group, buffer, mesh and skeleton managers
 /// and registers the image codecs. Harnesses that need none of it may skip it.
 void environment();
 
