@@ -82,7 +82,7 @@ bool GLSLLinkProgram::link() {
 }
 
 void GLSLLinkProgram::collectUniforms() {
-    mUniforms.clear();
+    for (auto& list : mUniforms) list.clear();
     GLint count = 0, maxName = 0;
     glGetProgramiv(mProgram, GL_ACTIVE_UNIFORMS, &count);
     glGetProgramiv(mProgram, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxName);
@@ -109,19 +109,18 @@ void GLSLLinkProgram::collectUniforms() {
             const GpuNamedConstants& named = s.program->getConstantDefinitions();
             GpuConstantDefinitionMap::const_iterator d = named.map.find(name);
             if (d == named.map.end()) continue;
-            mUniforms.push_back({location, d->second.constType, static_cast<GLsizei>(d->second.arraySize), s.stage,
-                                 &d->second});
+            const GpuConstantDefinition& def = d->second;
+            mUniforms[s.stage].push_back({location, def.constType, static_cast<GLsizei>(def.arraySize), def.isFloat(),
+                                          def.physicalIndex, def.elementSize * def.arraySize, &def.variability});
         }
     }
 }
 
-void GLSLLinkProgram::send(const UniformReference& u, const GpuProgramParameters& params) {
-    const GpuConstantDefinition& def = *u.definition;
-    const size_t count = def.elementSize * def.arraySize;
-    if (def.isFloat()) {
-        const FloatConstantList& f = params.getFloatConstantList();
-        if (def.physicalIndex + count > f.size()) return;
-        const float* v = f.data() + def.physicalIndex;
+inline void GLSLLinkProgram::send(const UniformReference& u, const float* floats, size_t floatCount, const int* ints,
+                                  size_t intCount) {
+    if (u.isFloat) {
+        if (u.physicalIndex + u.count > floatCount) return;
+        const float* v = floats + u.physicalIndex;
         switch (u.type) {
         case GCT_FLOAT1: glUniform1fv(u.location, u.arraySize, v); break;
         case GCT_FLOAT2: glUniform2fv(u.location, u.arraySize, v); break;
@@ -141,9 +140,8 @@ void GLSLLinkProgram::send(const UniformReference& u, const GpuProgramParameters
         }
         return;
     }
-    const IntConstantList& n = params.getIntConstantList();
-    if (def.physicalIndex + count > n.size()) return;
-    const int* v = n.data() + def.physicalIndex;
+    if (u.physicalIndex + u.count > intCount) return;
+    const int* v = ints + u.physicalIndex;
     switch (u.type) {
     case GCT_INT2: glUniform2iv(u.location, u.arraySize, v); break;
     case GCT_INT3: glUniform3iv(u.location, u.arraySize, v); break;
@@ -153,18 +151,20 @@ void GLSLLinkProgram::send(const UniformReference& u, const GpuProgramParameters
 }
 
 void GLSLLinkProgram::updateUniforms(const GpuProgramParameters& params, uint16 mask, GpuProgramType stage) {
-    for (const UniformReference& u : mUniforms) {
-        if (u.stage != stage || !(u.definition->variability & mask)) continue;
-        send(u, params);
-    }
+    const FloatConstantList& f = params.getFloatConstantList();
+    const IntConstantList& n = params.getIntConstantList();
+    for (const UniformReference& u : mUniforms[stage])
+        if (*u.variability & mask) send(u, f.data(), f.size(), n.data(), n.size());
 }
 
 void GLSLLinkProgram::updatePassIterationUniform(const GpuProgramParameters& params, GpuProgramType stage) {
     if (!params.hasPassIterationNumber()) return;
     const size_t index = params.getPassIterationNumberIndex();
-    for (const UniformReference& u : mUniforms) {
-        if (u.stage == stage && u.definition->isFloat() && u.definition->physicalIndex == index) {
-            send(u, params);
+    const FloatConstantList& f = params.getFloatConstantList();
+    const IntConstantList& n = params.getIntConstantList();
+    for (const UniformReference& u : mUniforms[stage]) {
+        if (u.isFloat && u.physicalIndex == index) {
+            send(u, f.data(), f.size(), n.data(), n.size());
             return;
         }
     }

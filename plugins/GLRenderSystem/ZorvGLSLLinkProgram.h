@@ -22,12 +22,17 @@ class GLStateTracker;
 
 class GLSLLinkProgram {
 public:
+    /// One uniform and where its values are; kept flat because binds walk these per draw.
     struct UniformReference {
         GLint location;
         GpuConstantType type;
         GLsizei arraySize;
-        GpuProgramType stage;
-        const GpuConstantDefinition* definition;
+        bool isFloat;
+        /// Position and number of values in the stage's parameter buffer.
+        size_t physicalIndex;
+        size_t count;
+        /// The definition's variability (set when automatic constants are registered).
+        const uint16* variability;
     };
 
     GLSLLinkProgram(GLSLProgram* vertex, GLSLProgram* geometry, GLSLProgram* fragment, uint64 generation);
@@ -44,11 +49,12 @@ public:
     void updateUniforms(const GpuProgramParameters& params, uint16 mask, GpuProgramType stage);
     /// Sends the pass iteration number of one stage.
     void updatePassIterationUniform(const GpuProgramParameters& params, GpuProgramType stage);
-    const std::vector<UniformReference>& getUniforms() const { return mUniforms; }
+    /// The uniforms fed from one stage's parameters.
+    const std::vector<UniformReference>& getUniforms(GpuProgramType stage) const { return mUniforms[stage]; }
 
 private:
     void collectUniforms();
-    void send(const UniformReference& u, const GpuProgramParameters& params);
+    void send(const UniformReference& u, const float* floats, size_t floatCount, const int* ints, size_t intCount);
 
     GLSLProgram* mVertex;
     GLSLProgram* mGeometry;
@@ -57,7 +63,8 @@ private:
     uint64 mGeneration;
     bool mLinked = false;
     bool mTriedLink = false;
-    std::vector<UniformReference> mUniforms;
+    /// Per stage (vertex, fragment, geometry), so that a bind walks only its own.
+    std::vector<UniformReference> mUniforms[3];
 };
 
 /**

@@ -1,8 +1,11 @@
 #include "ZorvGLSLProgram.h"
 
 #include <algorithm>
+#include <map>
 
 #include "ZorvException.h"
+#include "ZorvStringConverter.h"
+#include "ZorvStringUtil.h"
 #include "ZorvGLContext.h"
 #include "ZorvGLSLLinkProgram.h"
 #include "ZorvGLStateTracker.h"
@@ -46,6 +49,88 @@ GpuConstantType constantType(GLenum type) {
     case GL_SAMPLER_2D_SHADOW: return GCT_SAMPLER2DSHADOW;
     default: return GCT_UNKNOWN;
     }
+}
+
+GpuConstantType typeFromName(const String& t) {
+    static const std::map<String, GpuConstantType> types = {
+        {"float", GCT_FLOAT1},           {"vec2", GCT_FLOAT2},          {"vec3", GCT_FLOAT3},
+        {"vec4", GCT_FLOAT4},            {"mat2", GCT_MATRIX_2X2},      {"mat2x2", GCT_MATRIX_2X2},
+        {"mat2x3", GCT_MATRIX_2X3},      {"mat2x4", GCT_MATRIX_2X4},    {"mat3x2", GCT_MATRIX_3X2},
+        {"mat3", GCT_MATRIX_3X3},        {"mat3x3", GCT_MATRIX_3X3},    {"mat3x4", GCT_MATRIX_3X4},
+        {"mat4x2", GCT_MATRIX_4X2},      {"mat4x3", GCT_MATRIX_4X3},    {"mat4", GCT_MATRIX_4X4},
+        {"mat4x4", GCT_MATRIX_4X4},      {"int", GCT_INT1},             {"bool", GCT_INT1},
+        {"ivec2", GCT_INT2},             {"bvec2", GCT_INT2},           {"ivec3", GCT_INT3},
+        {"bvec3", GCT_INT3},             {"ivec4", GCT_INT4},           {"bvec4", GCT_INT4},
+        {"sampler1D", GCT_SAMPLER1D},    {"sampler2D", GCT_SAMPLER2D},  {"sampler2DRect", GCT_SAMPLER2D},
+        {"sampler3D", GCT_SAMPLER3D},    {"samplerCube", GCT_SAMPLERCUBE},
+        {"sampler1DShadow", GCT_SAMPLER1DSHADOW}, {"sampler2DShadow", GCT_SAMPLER2DSHADOW}};
+    std::map<String, GpuConstantType>::const_iterator i = types.find(t);
+    return i == types.end() ? GCT_UNKNOWN : i->second;
+}
+
+/// The source without comments.
+String stripComments(const String& src) {
+    String out;
+    out.reserve(src.size());
+    for (size_t i = 0; i < src.size();) {
+        if (src.compare(i, 2, "//") == 0) {
+            i = src.find('\n', i);
+            if (i == String::npos) break;
+        } else if (src.compare(i, 2, "/*") == 0) {
+            const size_t end = src.find("*/", i + 2);
+            if (end == String::npos) break;
+            out += ' ';
+            i = end + 2;
+        } else {
+            out += src[i++];
+        }
+    }
+    return out;
+}
+
+/**
+ * The uniforms the source declares: (name, type, array size). The driver drops from a shader
+ * linked alone the uniforms that only feed outputs no later stage reads there, so its list is
+ * completed with the declarations.
+ */
+struct Declared {
+    String name;
+    GpuConstantType type;
+    size_t arraySize;
+};
+std::vector<Declared> declaredUniforms(const String& source) {
+    std::vector<Declared> out;
+    for (String statement : StringUtil::split(stripComments(source), ";{}")) {
+        for (char& c : statement)
+            if (c == ',') c = ' ';
+        StringVector words = StringUtil::split(statement, " \t\r\n");
+        size_t w = 0;
+        if (words.empty() || words[0] != "uniform") continue;
+        ++w;
+        while (w < words.size() && (words[w] == "lowp" || words[w] == "mediump" || words[w] == "highp")) ++w;
+        if (w >= words.size()) continue;
+        const GpuConstantType type = typeFromName(words[w++]);
+        if (type == GCT_UNKNOWN) continue;
+        for (; w < words.size(); ++w) {
+            String name = words[w];
+            size_t arraySize = 1;
+            // "name[4]", or the size as its own word after "name".
+            if (w + 1 < words.size() && words[w + 1].front() == '[') name += words[++w];
+            const size_t open = name.find('[');
+            if (open != String::npos) {
+                const size_t close = name.find(']', open);
+                if (close == String::npos || open == 0) continue;
+                const String digits = name.substr(open + 1, close - open - 1);
+                if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != String::npos)
+                    continue;
+                arraySize = StringConverter::parseUnsignedInt(digits, 1);
+                name.resize(open);
+            }
+            if (name.empty() || arraySize == 0) continue;
+            out.push_back({name, type, arraySize});
+        }
+    }
+    return out;
 }
 
 String shaderLog(GLuint shader) {
@@ -166,6 +251,26 @@ void GLSLProgram::buildConstantDefinitions() const {
         if (def.arraySize > 1) named.generateConstantDefinitionArrayEntries(name, def);
     }
     glDeleteProgram(probe);
+
+    for (const Declared& d : declaredUniforms(mSource)) {
+        if (named.map.count(d.name)) continue;
+        GpuConstantDefinition def;
+        def.constType = d.type;
+        def.elementSize = GpuConstantDefinition::getElementSize(def.constType, false);
+        def.arraySize = d.arraySize;
+        def.logicalIndex = named.map.size();
+        def.variability = GPV_GLOBAL;
+        if (def.isFloat()) {
+            def.physicalIndex = named.floatBufferSize;
+            named.floatBufferSize += def.elementSize * def.arraySize;
+        } else {
+            def.physicalIndex = named.intBufferSize;
+            named.intBufferSize += def.elementSize * def.arraySize;
+            if (def.isSampler()) mSamplerUnits.emplace_back(def.physicalIndex, samplerUnit++);
+        }
+        named.map[d.name] = def;
+        if (def.arraySize > 1) named.generateConstantDefinitionArrayEntries(d.name, def);
+    }
 }
 
 void GLSLProgram::populateParameterNames(GpuProgramParametersSharedPtr params) {

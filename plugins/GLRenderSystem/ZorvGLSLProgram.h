@@ -18,9 +18,10 @@ class GLSLLinkProgramManager;
 /**
  * @brief A vertex, geometry or fragment shader in GLSL.
  *
- * Its named constants are the active uniforms of the shader linked on its own (packed sizes, in
- * the order the driver lists them); samplers take the texture units 0, 1, ... in that order
- * unless set. A compile error is thrown with the driver's log, which the loading logs and turns
+ * Its named constants are the active uniforms of the shader linked on its own, with the types
+ * the driver reports, then the other uniforms its source declares (those feeding only outputs
+ * that a later stage reads); packed sizes. Samplers take the texture units 0, 1, ... in that
+ * order unless set. A compile error is thrown with the driver's log, which the loading logs and turns
  * into the program's compile error flag.
  */
 class GLSLProgram : public HighLevelGpuProgram {

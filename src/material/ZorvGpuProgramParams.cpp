@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "ZorvException.h"
 #include "ZorvGpuProgramManager.h"
@@ -17,7 +18,11 @@ template <typename D, typename S> void copyClamped(std::vector<D>& buf, size_t p
     if (physicalIndex >= buf.size() || !val) return;
     count = std::min(count, buf.size() - physicalIndex);
     D* dest = buf.data() + physicalIndex;
-    for (size_t i = 0; i < count; ++i) dest[i] = static_cast<D>(val[i]);
+    if constexpr (std::is_same<D, S>::value) {
+        std::memcpy(dest, val, sizeof(D) * count);
+    } else {
+        for (size_t i = 0; i < count; ++i) dest[i] = static_cast<D>(val[i]);
+    }
 }
 
 void matrixValues(const Matrix4& m, bool transpose, float out[16]) {
@@ -308,8 +313,12 @@ void GpuProgramParameters::_writeRawConstant(size_t physicalIndex, const Vector3
 }
 
 void GpuProgramParameters::_writeRawConstant(size_t physicalIndex, const Matrix4& m, size_t elementCount) {
+    if (!mTransposeMatrices) {
+        _writeRawConstants(physicalIndex, &m.m[0][0], std::min(elementCount, size_t(16)));
+        return;
+    }
     float values[16];
-    matrixValues(m, mTransposeMatrices, values);
+    matrixValues(m, true, values);
     _writeRawConstants(physicalIndex, values, std::min(elementCount, size_t(16)));
 }
 

@@ -255,17 +255,10 @@ void RenderSystem::bindGpuProgram(GpuProgram* prg) {
 
 void RenderSystem::bindGpuProgramParameters(GpuProgramType gptype, const GpuProgramParametersSharedPtr& params,
                                             uint16) {
-    switch (gptype) {
-    case GPT_VERTEX_PROGRAM:
-        mActiveVertexGpuProgramParameters = params;
-        break;
-    case GPT_GEOMETRY_PROGRAM:
-        mActiveGeometryGpuProgramParameters = params;
-        break;
-    case GPT_FRAGMENT_PROGRAM:
-        mActiveFragmentGpuProgramParameters = params;
-        break;
-    }
+    GpuProgramParametersSharedPtr& active = gptype == GPT_VERTEX_PROGRAM     ? mActiveVertexGpuProgramParameters
+                                            : gptype == GPT_GEOMETRY_PROGRAM ? mActiveGeometryGpuProgramParameters
+                                                                             : mActiveFragmentGpuProgramParameters;
+    if (active.get() != params.get()) active = params;
 }
 
 void RenderSystem::unbindGpuProgram(GpuProgramType gptype) {

@@ -100,6 +100,28 @@ TEST_F(GLProgramTest, GlslPairDrawsInTheColourOfANamedParameter) {
     EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue::White));
 }
 
+// Linked on its own the vertex shader has no active "shown": only the fragment stage reads the
+// varying it feeds. It must still be a named constant that reaches the linked program.
+TEST_F(GLProgramTest, AVertexUniformThatOnlyFeedsAVaryingIsStillNamed) {
+    HighLevelGpuProgramPtr vs = glsl("feeds varying",
+                                     "#version 120\nattribute vec4 position;\nuniform vec4 shown; /* a colour */\n"
+                                     "varying vec4 c;\nvoid main() { c = shown; gl_Position = position; }\n",
+                                     GPT_VERTEX_PROGRAM);
+    HighLevelGpuProgramPtr fs =
+        glsl("reads varying", "#version 120\nvarying vec4 c;\nvoid main() { gl_FragColor = c; }\n", GPT_FRAGMENT_PROGRAM);
+    ASSERT_TRUE(vs->isSupported() && fs->isSupported());
+    GpuProgramParametersSharedPtr params = vs->createParameters();
+    params->setNamedConstant("shown", ColourValue(0, 0.5f, 1, 1));
+    clear(kGrey);
+    gl().rs->_setCullingMode(CULL_NONE);
+    gl().rs->bindGpuProgram(vs.get());
+    gl().rs->bindGpuProgram(fs.get());
+    gl().rs->bindGpuProgramParameters(GPT_VERTEX_PROGRAM, params, GPV_ALL);
+    Mesh q(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, ColourValue::White));
+    q.draw();
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(0, 0.5f, 1, 1)));
+}
+
 TEST_F(GLProgramTest, ArbFragmentProgramTakesItsColourFromALocalParameter) {
     GpuProgramManager& mgr = GpuProgramManager::getSingleton();
     if (!mgr.isSyntaxSupported("arbfp1")) GTEST_SKIP() << "the driver has no ARB fragment programs";
