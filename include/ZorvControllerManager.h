@@ -11,7 +11,9 @@
 #include "ZorvSingleton.h"
 #include "ZorvTextureUnitState.h"
 
-#include <set>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace Zorv {
 
@@ -23,7 +25,8 @@ namespace Zorv {
  */
 class ZORV_EXPORT ControllerManager : public Singleton<ControllerManager> {
 public:
-    typedef std::set<Controller<Real>*> ControllerList;
+    /// In no particular order (removal moves the last controller into the gap).
+    typedef std::vector<Controller<Real>*> ControllerList;
 
     ControllerManager();
     /// Destroys every controller, then the frame-time source (which leaves Root's listeners).
@@ -82,7 +85,15 @@ public:
 protected:
     Controller<Real>* createTexCoordController(TextureUnitState* layer, Real speed, bool u, bool v, bool rotate);
 
+    // A plain array to walk every frame, and where each controller sits in it, so that creating
+    // and destroying stay constant-time and destroying a stranger is a miss in the map.
     ControllerList mControllers;
+    std::unordered_map<Controller<Real>*, size_t> mControllerSlots;
+    // Controllers live side by side in blocks, so that the update walks memory in order instead of
+    // meeting each controller somewhere else on the heap; freed places are reused.
+    struct ControllerBlock;
+    std::vector<std::unique_ptr<ControllerBlock>> mBlocks;
+    std::vector<void*> mFreePlaces;
     ControllerValueRealPtr mFrameTimeController;
     ControllerFunctionRealPtr mPassthroughFunction;
     unsigned long mLastFrameNumber = 0;

@@ -2,11 +2,18 @@
 
 #include "ZorvRoot.h"
 
+#include <new>
+
 namespace Zorv {
 
 template <> ControllerManager* Singleton<ControllerManager>::msSingleton = nullptr;
 ControllerManager& ControllerManager::getSingleton() { return Singleton<ControllerManager>::getSingleton(); }
 ControllerManager* ControllerManager::getSingletonPtr() { return msSingleton; }
+
+struct ControllerManager::ControllerBlock {
+    static constexpr size_t kCount = 256;
+    alignas(Controller<Real>) unsigned char places[kCount][sizeof(Controller<Real>)];
+};
 
 ControllerManager::ControllerManager()
     : mFrameTimeController(new FrameTimeControllerValue()),
@@ -17,8 +24,17 @@ ControllerManager::~ControllerManager() { clearControllers(); }
 Controller<Real>* ControllerManager::createController(const ControllerValueRealPtr& src,
                                                       const ControllerValueRealPtr& dest,
                                                       const ControllerFunctionRealPtr& func) {
-    Controller<Real>* c = new Controller<Real>(src, dest, func);
-    mControllers.insert(c);
+    if (mFreePlaces.empty()) {
+        mBlocks.emplace_back(new ControllerBlock());
+        ControllerBlock& block = *mBlocks.back();
+        // Handed out from the front of the block first.
+        for (size_t i = ControllerBlock::kCount; i-- > 0;) mFreePlaces.push_back(block.places[i]);
+    }
+    void* place = mFreePlaces.back();
+    Controller<Real>* c = new (place) Controller<Real>(src, dest, func);
+    mFreePlaces.pop_back();
+    mControllerSlots.emplace(c, mControllers.size());
+    mControllers.push_back(c);
     return c;
 }
 
@@ -27,15 +43,26 @@ Controller<Real>* ControllerManager::createFrameTimePassthroughController(const 
 }
 
 void ControllerManager::destroyController(Controller<Real>* controller) {
-    ControllerList::iterator i = mControllers.find(controller);
-    if (i == mControllers.end()) return;
-    mControllers.erase(i);
-    delete controller;
+    auto slot = mControllerSlots.find(controller);
+    if (slot == mControllerSlots.end()) return;
+    size_t index = slot->second;
+    mControllerSlots.erase(slot);
+    if (index + 1 != mControllers.size()) {
+        mControllers[index] = mControllers.back();
+        mControllerSlots[mControllers[index]] = index;
+    }
+    mControllers.pop_back();
+    controller->~Controller<Real>();
+    mFreePlaces.push_back(controller);
 }
 
 void ControllerManager::clearControllers() {
-    for (Controller<Real>* c : mControllers) delete c;
+    for (Controller<Real>* c : mControllers) {
+        c->~Controller<Real>();
+        mFreePlaces.push_back(c);
+    }
     mControllers.clear();
+    mControllerSlots.clear();
 }
 
 void ControllerManager::updateAllControllers() {

@@ -37,7 +37,9 @@ Technique::Technique(Material* parent) : mParent(parent) {}
 Technique::Technique(Material* parent, const Technique& oth) : mParent(parent) { copyFrom(oth); }
 
 Technique::~Technique() {
-    removeAllPasses();
+    // Not removeAllPasses: a dying technique must not ask its material to recompile or unload.
+    for (Pass* p : mPasses) p->queueForDeletion();
+    mPasses.clear();
     clearIlluminationPasses();
 }
 
@@ -61,7 +63,8 @@ void Technique::copyFrom(const Technique& rhs) {
     mGPUVendorRules = rhs.mGPUVendorRules;
     mGPUDeviceNameRules = rhs.mGPUDeviceNameRules;
     mUserObjectBindings = rhs.mUserObjectBindings;
-    removeAllPasses();
+    for (Pass* p : mPasses) p->queueForDeletion();
+    mPasses.clear();
     for (size_t i = 0; i < rhs.mPasses.size(); ++i)
         mPasses.push_back(new Pass(this, static_cast<unsigned short>(i), *rhs.mPasses[i]));
     clearIlluminationPasses();
@@ -248,6 +251,7 @@ void Technique::removePass(unsigned short index) {
 void Technique::removeAllPasses() {
     for (Pass* p : mPasses) p->queueForDeletion();
     mPasses.clear();
+    _notifyNeedsRecompile();
 }
 
 bool Technique::movePass(const unsigned short sourceIndex, const unsigned short destinationIndex) {

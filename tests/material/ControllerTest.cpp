@@ -217,6 +217,23 @@ TEST_F(ControllerManagerTest, DisabledControllerFreezesItsDestinationAndItsRunni
     EXPECT_TRUE(cm.getControllers().empty());
 }
 
+TEST_F(ControllerManagerTest, DestroyingControllersInAnyOrderKeepsTheOthersRunning) {
+    std::vector<SharedPtr<RecordingValue>> dests;
+    std::vector<Controller<Real>*> made;
+    for (int i = 0; i < 5; ++i) {
+        dests.emplace_back(new RecordingValue());
+        made.push_back(cm.createFrameTimePassthroughController(dests.back()));
+    }
+    cm.destroyController(made[0]);
+    cm.destroyController(made[3]);
+    cm.destroyController(made[3]); // a second time: no longer held, ignored
+    advance(0.5f);
+    std::vector<int> writes;
+    for (const auto& d : dests) writes.push_back(d->writes);
+    EXPECT_EQ(writes, (std::vector<int>{0, 1, 1, 0, 1}));
+    EXPECT_EQ(cm.getControllers().size(), 3u);
+}
+
 TEST_F(ControllerManagerTest, GpuTimerParameterHoldsTheScaledRunningTime) {
     GpuProgramParametersSharedPtr params(new GpuProgramParameters());
     GpuLogicalBufferStructPtr floats(new GpuLogicalBufferStruct()), ints(new GpuLogicalBufferStruct());

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ZorvException.h"
+#include "ZorvHighLevelGpuProgramManager.h"
 #include "ZorvLodStrategy.h"
 #include "ZorvLodStrategyManager.h"
 #include "ZorvTextureUnitState.h"
@@ -180,6 +181,45 @@ TEST_F(MaterialTest, WithoutSplittingTooManyLayersMakeTheTechniqueUnsupported) {
     EXPECT_EQ(t->getNumPasses(), 1);
     EXPECT_EQ(t->getPass(0)->_split(0), nullptr) << "no number of passes fits layers into no units";
     EXPECT_EQ(t->getPass(0)->_split(6), nullptr);
+}
+
+TEST_F(MaterialTest, ProgrammablePassesAreNeverSplit) {
+    HighLevelGpuProgramManager& hm = HighLevelGpuProgramManager::getSingleton();
+    hm.createProgram("fp", "General", "glsl", GPT_FRAGMENT_PROGRAM)->setSource("uniform vec4 c;");
+    hm.createProgram("gp", "General", "glsl", GPT_GEOMETRY_PROGRAM)->setSource("uniform vec4 g;");
+
+    // A fragment program samples as many layers as it likes.
+    MaterialPtr frag = makeMaterial("FragmentMany");
+    Technique* t = frag->getTechnique(0);
+    texturedPass(t, 6)->setFragmentProgram("fp");
+    frag->compile();
+    EXPECT_EQ(frag->getNumSupportedTechniques(), 1) << frag->getUnsupportedTechniquesExplanation();
+    EXPECT_EQ(t->getNumPasses(), 2) << "not split";
+    EXPECT_EQ(t->getPass(1)->getNumTextureUnitStates(), 6);
+
+    // A geometry program cannot be split either: the technique is unsupported, compile does not throw.
+    MaterialPtr geom = makeMaterial("GeometryMany");
+    texturedPass(geom->getTechnique(0), 6)->setGeometryProgram("gp");
+    EXPECT_NO_THROW(geom->compile());
+    EXPECT_EQ(geom->getNumSupportedTechniques(), 0);
+    EXPECT_EQ(geom->getUnsupportedTechniquesExplanation(),
+              "Pass 1: Too many texture units for the current hardware and cannot split programmable passes.\n");
+    EXPECT_THROW(geom->getTechnique(0)->getPass(1)->_split(4), InvalidParametersException);
+}
+
+TEST_F(MaterialTest, ContentTypeLookupFindsTheNthLayerOfAType) {
+    Pass* p = makeMaterial("Content")->getTechnique(0)->getPass(0);
+    p->createTextureUnitState("a.png");
+    p->createTextureUnitState()->setContentType(TextureUnitState::CONTENT_SHADOW);
+    p->createTextureUnitState("b.png");
+    p->createTextureUnitState()->setContentType(TextureUnitState::CONTENT_SHADOW);
+    EXPECT_EQ(p->_getTextureUnitWithContentTypeIndex(TextureUnitState::CONTENT_SHADOW, 0), 1);
+    EXPECT_EQ(p->_getTextureUnitWithContentTypeIndex(TextureUnitState::CONTENT_SHADOW, 1), 3);
+    EXPECT_EQ(p->_getTextureUnitWithContentTypeIndex(TextureUnitState::CONTENT_SHADOW, 2), 5) << "none: count + 1";
+    EXPECT_EQ(p->_getTextureUnitWithContentTypeIndex(TextureUnitState::CONTENT_NAMED, 1), 2);
+    EXPECT_EQ(p->_getTextureUnitWithContentTypeIndex(TextureUnitState::CONTENT_COMPOSITOR, 0), 5);
+    p->removeTextureUnitState(1);
+    EXPECT_EQ(p->_getTextureUnitWithContentTypeIndex(TextureUnitState::CONTENT_SHADOW, 0), 2) << "rebuilt after a change";
 }
 
 class NoTextureUnitsTest : public MaterialFixture {

@@ -25,6 +25,10 @@ protected:
         caps.setCapability(Zorv::RSC_FIXED_FUNCTION);
         caps.setCapability(Zorv::RSC_TEXTURE_3D);
         caps.setCapability(Zorv::RSC_DOT3);
+        caps.setCapability(Zorv::RSC_VERTEX_PROGRAM);
+        caps.setCapability(Zorv::RSC_FRAGMENT_PROGRAM);
+        caps.setCapability(Zorv::RSC_GEOMETRY_PROGRAM);
+        caps.addShaderProfile("glsl");
         caps.setNumTextureUnits(textureUnits());
         rs->useCustomRenderSystemCapabilities(&caps);
         root->initialise(true, "materials");
