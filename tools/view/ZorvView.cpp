@@ -53,6 +53,8 @@ const char* const kUsage =
     "  --window          open an X11 window even with --output (the last frame is written)\n"
     "  --frames N        close the window after N frames (for scripts)\n"
     "  --material-file F the material script with the mesh's materials; missing ones are drawn grey\n"
+    "  --plugins FILE    the plug-in list naming the GL render system (default: beside the viewer in\n"
+    "                    the build tree, share/zorv/zorv-view_plugins.cfg of the prefix once installed)\n"
     "In the window: drag with the left button to orbit, turn the wheel to zoom, q or Escape quits.\n"
     "The viewer reads the first pass of each material itself (colours, blending, depth writing,\n"
     "culling, the first texture, found beside the material file) until the engine's material\n"
@@ -377,7 +379,11 @@ int main(int argc, char** argv) {
         o.width = o.window ? 800 : 512;
         o.height = o.window ? 600 : 512;
     }
-    if (o.plugins.empty()) o.plugins = executableFolder() + "/zorv-view_plugins.cfg";
+    if (o.plugins.empty()) {
+        // Beside the viewer in the build tree; under share/zorv of the prefix once installed.
+        o.plugins = executableFolder() + "/zorv-view_plugins.cfg";
+        if (!fs::exists(o.plugins)) o.plugins = executableFolder() + "/../share/zorv/zorv-view_plugins.cfg";
+    }
 
     try {
         std::map<String, ViewPass> materials;
