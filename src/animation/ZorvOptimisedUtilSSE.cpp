@@ -61,7 +61,7 @@ public:
         const unsigned char* srcNorm = reinterpret_cast<const unsigned char*>(pSrcNorm);
         unsigned char* dstNorm = reinterpret_cast<unsigned char*>(pDestNorm);
         const unsigned char* weights = reinterpret_cast<const unsigned char*>(pBlendWeight);
-        const __m128 tiny = _mm_set_ss(1e-16f); // 1e-8 squared
+        const __m128 tiny = _mm_set1_ps(1e-16f); // 1e-8 squared
         for (size_t v = 0; v < numVertices; ++v) {
             const float* bw = reinterpret_cast<const float*>(weights);
             __m128 r0 = _mm_setzero_ps(), r1 = _mm_setzero_ps(), r2 = _mm_setzero_ps();
@@ -90,14 +90,14 @@ public:
                 __m128 sq = _mm_mul_ps(nrm, nrm);
                 sq = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1)));
                 sq = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 0, 3, 2)));
-                if (_mm_comigt_ss(sq, tiny)) {
-                    // The estimate refined once by Newton's step: about 1e-7 from 1/sqrt, well inside
-                    // the 1e-5 the plain loop is matched to, at a fraction of a division's cost.
-                    const __m128 e = _mm_rsqrt_ps(sq);
-                    const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), e),
-                                                _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(sq, e), e)));
-                    nrm = _mm_mul_ps(nrm, r);
-                }
+                // The estimate refined once by Newton's step: about 1e-7 from 1/sqrt, well inside
+                // the 1e-5 the plain loop is matched to. Lengths at or below 1e-8 keep the normal
+                // as it is, chosen by a mask so that no branch waits for the length.
+                const __m128 e = _mm_rsqrt_ps(sq);
+                const __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), e),
+                                            _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(sq, e), e)));
+                const __m128 keep = _mm_cmpgt_ps(sq, tiny);
+                nrm = _mm_or_ps(_mm_and_ps(keep, _mm_mul_ps(nrm, r)), _mm_andnot_ps(keep, nrm));
                 store3(dstNorm, nrm);
                 srcNorm += srcNormStride;
                 dstNorm += destNormStride;
