@@ -518,4 +518,39 @@ TEST_F(GLTextureTest, DepthRenderTextureKeepsTheDepthOfWhatWasDrawn) {
     rs->_setViewport(gl().viewport);
 }
 
+TEST_F(GLTextureTest, CubeFacesAndVolumeSlicesAreRenderTargetsOfTheirOwn) {
+    // Each face of a render-target cube cleared to its own colour, then looked up by direction.
+    const ColourValue colours[6] = {kRed, kGreen, kBlue, ColourValue(1, 1, 0), ColourValue(0, 1, 1), ColourValue(1, 0, 1)};
+    TexturePtr cube = manual("zorv_cube_target", TEX_TYPE_CUBE_MAP, 8, 8, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+    for (size_t f = 0; f < 6; ++f) {
+        RenderTexture* face = cube->getBuffer(f)->getRenderTarget();
+        EXPECT_EQ(face->getName(), "zorv_cube_target/" + std::to_string(f));
+        rs->_setViewport(face->addViewport(nullptr));
+        rs->clearFrameBuffer(FBT_COLOUR, colours[f]);
+    }
+    rs->_setViewport(gl().viewport);
+    rs->_setTexture(0, true, cube);
+    const float dirs[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        clear(kGrey);
+        TexturedQuad q(dirs[f][0], dirs[f][1], dirs[f][2]);
+        q.draw();
+        EXPECT_TRUE(colourNear(readPixel(32, 32), colours[f])) << "face " << f;
+    }
+    rs->_setTexture(0, false, cube);
+
+    // Each slice of a render-target volume is a target: slice 1 cleared blue, slice 0 red.
+    TexturePtr volume = manual("zorv_volume_target", TEX_TYPE_3D, 4, 4, 2, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+    for (size_t z = 0; z < 2; ++z) {
+        RenderTexture* slice = volume->getBuffer()->getRenderTarget(z);
+        rs->_setViewport(slice->addViewport(nullptr));
+        rs->clearFrameBuffer(FBT_COLOUR, z ? kBlue : kRed);
+    }
+    rs->_setViewport(gl().viewport);
+    uint32 back[32] = {};
+    volume->getBuffer()->blitToMemory(PixelBox(4, 4, 2, PF_A8R8G8B8, back));
+    EXPECT_EQ(back[5], argb(255, 0, 0));
+    EXPECT_EQ(back[16 + 5], argb(0, 0, 255));
+}
+
 } // namespace
