@@ -15,7 +15,7 @@ void GLRenderSystem::initialisePrograms() {
     // Another render system's manager may still be there (it is made by whoever starts first).
     if (!GpuProgramManager::getSingletonPtr()) mGpuProgramManager = new GLGpuProgramManager();
     mLinkPrograms = new GLSLLinkProgramManager();
-    mGLSLFactory = new GLSLProgramFactory(mLinkPrograms);
+    mGLSLFactory = new GLSLProgramFactory();
     if (HighLevelGpuProgramManager* hl = HighLevelGpuProgramManager::getSingletonPtr()) hl->addFactory(mGLSLFactory);
 }
 
@@ -26,10 +26,7 @@ void GLRenderSystem::shutdownPrograms() {
         HighLevelGpuProgramManager::ResourceMapIterator it = hl->getResourceIterator();
         while (it.hasMoreElements()) {
             ResourcePtr r = it.getNext();
-            if (GLSLProgram* p = dynamic_cast<GLSLProgram*>(r.get())) {
-                p->unload();
-                p->_detachLinker();
-            }
+            if (GLSLProgram* p = dynamic_cast<GLSLProgram*>(r.get())) p->unload();
         }
         if (mGLSLFactory) hl->removeFactory(mGLSLFactory);
     }

@@ -170,7 +170,14 @@ void GLSLLinkProgram::updatePassIterationUniform(const GpuProgramParameters& par
     }
 }
 
-GLSLLinkProgramManager::~GLSLLinkProgramManager() { clear(); }
+GLSLLinkProgramManager* GLSLLinkProgramManager::msInstance = nullptr;
+
+GLSLLinkProgramManager::GLSLLinkProgramManager() { msInstance = this; }
+
+GLSLLinkProgramManager::~GLSLLinkProgramManager() {
+    clear();
+    if (msInstance == this) msInstance = nullptr;
+}
 
 void GLSLLinkProgramManager::setActiveShader(GpuProgramType type, GLSLProgram* program) {
     if (mActive[type] == program) return;

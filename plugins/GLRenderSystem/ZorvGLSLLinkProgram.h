@@ -75,8 +75,10 @@ private:
  */
 class GLSLLinkProgramManager {
 public:
-    GLSLLinkProgramManager() = default;
+    GLSLLinkProgramManager();
     ~GLSLLinkProgramManager();
+    /// The cache of the initialised GL render system, or null: shaders outlive render systems.
+    static GLSLLinkProgramManager* getInstance() { return msInstance; }
     GLSLLinkProgramManager(const GLSLLinkProgramManager&) = delete;
     GLSLLinkProgramManager& operator=(const GLSLLinkProgramManager&) = delete;
 
@@ -97,6 +99,7 @@ private:
     GLSLProgram* mActive[3] = {nullptr, nullptr, nullptr};
     GLSLLinkProgram* mCurrent = nullptr;
     bool mDirty = false;
+    static GLSLLinkProgramManager* msInstance;
 };
 
 } // namespace Zorv

@@ -155,14 +155,14 @@ GLenum shaderStage(GpuProgramType type) {
 } // namespace
 
 GLSLProgram::GLSLProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
-                         bool isManual, ManualResourceLoader* loader, GLSLLinkProgramManager* linker)
-    : HighLevelGpuProgram(creator, name, handle, group, isManual, loader), mLinker(linker) {
+                         bool isManual, ManualResourceLoader* loader)
+    : HighLevelGpuProgram(creator, name, handle, group, isManual, loader) {
     mSyntaxCode = kLanguage;
     if (createParamDictionary("GLSLProgram")) setupBaseParamDictionary();
 }
 
 GLSLProgram::~GLSLProgram() {
-    if (mLinker) mLinker->forget(this);
+    if (GLSLLinkProgramManager* linker = GLSLLinkProgramManager::getInstance()) linker->forget(this);
     release();
 }
 
@@ -200,7 +200,7 @@ void GLSLProgram::loadFromSource() {
 }
 
 void GLSLProgram::unloadHighLevelImpl() {
-    if (mLinker) mLinker->forget(this);
+    if (GLSLLinkProgramManager* linker = GLSLLinkProgramManager::getInstance()) linker->forget(this);
     release();
 }
 
@@ -282,7 +282,7 @@ const String& GLSLProgramFactory::getLanguage() const { return kLanguage; }
 
 HighLevelGpuProgram* GLSLProgramFactory::create(ResourceManager* creator, const String& name, ResourceHandle handle,
                                                 const String& group, bool isManual, ManualResourceLoader* loader) {
-    return new GLSLProgram(creator, name, handle, group, isManual, loader, mLinker);
+    return new GLSLProgram(creator, name, handle, group, isManual, loader);
 }
 
 } // namespace Zorv

@@ -27,15 +27,13 @@ class GLSLLinkProgramManager;
 class GLSLProgram : public HighLevelGpuProgram {
 public:
     GLSLProgram(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group,
-                bool isManual, ManualResourceLoader* loader, GLSLLinkProgramManager* linker);
+                bool isManual, ManualResourceLoader* loader);
     ~GLSLProgram() override;
 
     const String& getLanguage() const override;
     GLuint getShader() const { return mShader; }
     /// Stands for itself: the link program combines the shaders at draw time.
     GpuProgram* _getBindingDelegate() override { return this; }
-    /// The link program cache dies with the render system before the programs do.
-    void _detachLinker() { mLinker = nullptr; }
 
 protected:
     void loadFromSource() override;
@@ -48,21 +46,16 @@ private:
     void release();
     GLuint mShader = 0;
     uint64 mGeneration = 0;
-    GLSLLinkProgramManager* mLinker;
     /// Physical integer index of each sampler and its default unit.
     mutable std::vector<std::pair<size_t, int>> mSamplerUnits;
 };
 
 class GLSLProgramFactory : public HighLevelGpuProgramFactory {
 public:
-    explicit GLSLProgramFactory(GLSLLinkProgramManager* linker) : mLinker(linker) {}
     const String& getLanguage() const override;
     HighLevelGpuProgram* create(ResourceManager* creator, const String& name, ResourceHandle handle,
                                 const String& group, bool isManual, ManualResourceLoader* loader) override;
     void destroy(HighLevelGpuProgram* prog) override { delete prog; }
-
-private:
-    GLSLLinkProgramManager* mLinker;
 };
 
 } // namespace Zorv
