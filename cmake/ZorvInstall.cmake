@@ -5,8 +5,11 @@ install(TARGETS ZorvCore EXPORT ZorvTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Zorv
-    FILES_MATCHING PATTERN "*.h")
+# The public headers (not the internal ones the subsystems list), and the null render system's
+# control interface, which tests and tools use to read its call journal.
+list(TRANSFORM ZORV_INSTALLED_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/ OUTPUT_VARIABLE zorvHeaderFiles)
+install(FILES ${zorvHeaderFiles} ${PROJECT_SOURCE_DIR}/plugins/NullRenderSystem/ZorvNullRenderSystemControl.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Zorv)
 install(EXPORT ZorvTargets NAMESPACE Zorv:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Zorv)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZorvConfig.cmake.in

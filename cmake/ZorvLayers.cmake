@@ -30,9 +30,6 @@ set(ZORV_LAYER_EXCEPTIONS
     "*:ZorvRoot.h"
     # The work queue limits its response processing by Root's timer.
     "src/core/ZorvDefaultWorkQueue.cpp:ZorvTimer.h"
-    # Controllers (core) drive texture layers and run on Root's frame events.
-    "src/core/ZorvPredefinedControllers.cpp:ZorvTextureUnitState.h"
-    "include/ZorvControllerManager.h:ZorvTextureUnitState.h"
     # The render system's interface applies a whole texture layer of a pass.
     "src/render/ZorvRenderSystemTextureUnits.cpp:ZorvTextureUnitState.h"
     # The render system binds GPU programs.

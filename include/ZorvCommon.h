@@ -32,8 +32,6 @@ enum ManualCullingMode { MANUAL_CULL_NONE = 1, MANUAL_CULL_BACK = 2, MANUAL_CULL
 
 enum ShadeOptions { SO_FLAT = 0, SO_GOURAUD = 1, SO_PHONG = 2 };
 
-// PolygonMode (points 1, wireframe 2, solid 3) is declared with the camera, in ZorvCamera.h.
-
 enum FogMode { FOG_NONE = 0, FOG_EXP = 1, FOG_EXP2 = 2, FOG_LINEAR = 3 };
 
 /// Which texture filter a `FilterOptions` value applies to.

@@ -23,3 +23,7 @@ list(APPEND ZORV_CORE_SOURCES
 list(APPEND ZORV_HEADER_ONLY
     ZorvMeshFileFormat.h
 )
+# Headers in include/ that only the subsystem itself uses: not installed, not in Zorv.h.
+list(APPEND ZORV_INTERNAL_HEADERS
+    ZorvMeshSerializerImpl.h
+)

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Zorv.h"
+#include "ZorvNullRenderSystemControl.h"
 
 int main(int argc, char** argv) {
     Zorv::Root root("", "", argc > 1 ? argv[1] : "consumer.log");
