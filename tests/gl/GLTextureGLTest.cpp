@@ -553,4 +553,32 @@ TEST_F(GLTextureTest, CubeFacesAndVolumeSlicesAreRenderTargetsOfTheirOwn) {
     EXPECT_EQ(back[16 + 5], argb(0, 0, 255));
 }
 
+TEST_F(GLTextureTest, RootFrameClearsARenderTexturesViewportBeforeTheWindow) {
+    // A render texture's viewport with a camera over its right half: the frame's clear reaches
+    // the texture, not the window (whose own viewport has no camera and is left as it was).
+    rs->_endFrame();
+    SceneManager* sm = gl().root->createSceneManager("DefaultSceneManager", "zorv_rtt_scene");
+    Camera* cam = sm->createCamera("zorv_rtt_camera");
+    TexturePtr tex = manual("zorv_frame_target", TEX_TYPE_2D, 8, 4, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET);
+    RenderTexture* rtt = tex->getBuffer()->getRenderTarget();
+    EXPECT_LT(rtt->getPriority(), gl().window->getPriority());
+    rs->_setViewport(rtt->addViewport(nullptr, 1));
+    rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, kGrey);
+    Viewport* vp = rtt->addViewport(cam, 0, 0.5f, 0.0f, 0.5f, 1.0f);
+    vp->setBackgroundColour(kRed);
+    rtt->getViewport(1)->setAutoUpdated(false);
+    rs->_setViewport(gl().viewport);
+    clear(kBlue);
+    ASSERT_TRUE(gl().root->renderOneFrame());
+    uint32 px[32] = {};
+    rtt->copyContentsToMemory(PixelBox(8, 4, 1, PF_A8R8G8B8, px));
+    EXPECT_EQ(px[1 * 8 + 1], argb(64, 64, 64)) << "left half: not in the viewport";
+    EXPECT_EQ(px[1 * 8 + 5], argb(255, 0, 0));
+    EXPECT_EQ(px[3 * 8 + 7], argb(255, 0, 0));
+    EXPECT_TRUE(colourNear(readPixel(32, 32), kBlue)) << "the window was not cleared red";
+    gl().root->destroySceneManager(sm);
+    rs->_setViewport(gl().viewport);
+    rs->_beginFrame();
+}
+
 } // namespace
