@@ -140,7 +140,14 @@ public:
     LodStrategy* getLodStrategy() const { return mLodStrategy; }
     unsigned short getNumLodLevels() const { return mNumLods; }
     bool isLodManual() const { return mIsLodManual; }
+    /**
+     * @brief A level; a manual level's mesh is loaded through the mesh manager on first use (a
+     * failure is logged and leaves the level without mesh).
+     * @throws InvalidParametersException past the last level.
+     */
     const MeshLodUsage& getLodLevel(unsigned short index) const;
+    /// Names another mesh for a manual level above 0 (loaded on next use).
+    void updateManualLodLevel(unsigned short index, const String& meshName);
     /// Appends a manual level served by another mesh.
     void createManualLodLevel(Real value, const String& meshName, const String& groupName = "");
     /// Resizes the usages and every sub-mesh's face list to `numLevels` (at least 1).

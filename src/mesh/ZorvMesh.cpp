@@ -164,7 +164,28 @@ const MeshLodUsage& Mesh::getLodLevel(unsigned short index) const {
     if (index >= mMeshLodUsageList.size()) {
         ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds.", "Mesh::getLodLevel");
     }
-    return mMeshLodUsageList[index];
+    MeshLodUsage& usage = const_cast<MeshLodUsage&>(mMeshLodUsageList[index]);
+    MeshManager* mm = MeshManager::getSingletonPtr();
+    if (mIsLodManual && index > 0 && usage.manualMesh.isNull() && !usage.manualName.empty() && mm) {
+        try {
+            usage.manualMesh = mm->load(usage.manualName, usage.manualGroup.empty() ? mGroup : usage.manualGroup);
+        } catch (const Exception&) {
+            usage.manualMesh.reset();
+            LogManager::getSingleton().logMessage("Error while loading manual LOD level " + usage.manualName +
+                                                  " - this LOD level will not be rendered. You can " +
+                                                  "ignore this error in offline mesh tools.");
+        }
+    }
+    return usage;
+}
+
+void Mesh::updateManualLodLevel(unsigned short index, const String& meshName) {
+    if (index == 0 || index >= mMeshLodUsageList.size()) {
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Index out of bounds.", "Mesh::updateManualLodLevel");
+    }
+    MeshLodUsage& usage = mMeshLodUsageList[index];
+    usage.manualName = meshName;
+    usage.manualMesh.reset();
 }
 
 void Mesh::createManualLodLevel(Real value, const String& meshName, const String& groupName) {

@@ -233,7 +233,7 @@ void MeshSerializerImpl::writeLodSummary(unsigned short numLevels, bool manual, 
 }
 
 void MeshSerializerImpl::writeLodUsageManual(const Mesh* pMesh, unsigned short level) {
-    const MeshLodUsage& usage = pMesh->getLodLevel(level);
+    const MeshLodUsage& usage = pMesh->_getLodUsageList()[level];
     const size_t manualSize = STREAM_OVERHEAD_SIZE + usage.manualName.size() + 1;
     writeChunkHeader(M_MESH_LOD_USAGE, STREAM_OVERHEAD_SIZE + sizeof(float) + manualSize);
     writeFloats(&usage.userValue, 1);
@@ -242,7 +242,7 @@ void MeshSerializerImpl::writeLodUsageManual(const Mesh* pMesh, unsigned short l
 }
 
 void MeshSerializerImpl::writeLodUsageGenerated(const Mesh* pMesh, unsigned short level) {
-    const MeshLodUsage& usage = pMesh->getLodLevel(level);
+    const MeshLodUsage& usage = pMesh->_getLodUsageList()[level];
     auto faceList = [&](const SubMesh* sm) -> const IndexData* {
         return level - 1u < sm->mLodFaceList.size() ? sm->mLodFaceList[level - 1u] : nullptr;
     };

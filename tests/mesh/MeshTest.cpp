@@ -454,3 +454,29 @@ TEST_F(MeshTest, ShadowVolumePreparationDoublesPositionsOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MeshTest, ManualLodLevelsLoadTheirMeshOnFirstUse) {
+    {
+        MeshPtr src = newMesh("far-src");
+        fillSampleMesh(src.get());
+        dir.write("media/far.mesh", exportBytes(src.get(), dir));
+        env.meshes->remove(src->getName());
+    }
+    env.groups->addResourceLocation(dir.file("media"), "FileSystem", "G");
+    env.groups->initialiseResourceGroup("G");
+    MeshPtr m = env.meshes->createManual("near", "G");
+    m->createManualLodLevel(100, "far.mesh");
+    m->createManualLodLevel(200, "gone.mesh");
+    EXPECT_TRUE(m->_getLodUsageList()[1].manualMesh.isNull());
+    const MeshLodUsage& far = m->getLodLevel(1);
+    ASSERT_FALSE(far.manualMesh.isNull());
+    EXPECT_TRUE(far.manualMesh->isLoaded());
+    EXPECT_TRUE(m->getLodLevel(2).manualMesh.isNull());
+    EXPECT_TRUE(env.listener.contains("Error while loading manual LOD level gone.mesh - this LOD level will not be rendered."));
+    m->updateManualLodLevel(2, "far.mesh");
+    EXPECT_EQ(m->getLodLevel(2).manualMesh.get(), far.manualMesh.get());
+}
+
+} // namespace
