@@ -232,6 +232,23 @@ TEST(MeshInfoTest, TextOutputNamesVersionBoundsSubMeshesAndLevels) {
                              "levels of detail: 2 (strategy Distance, generated)\n", "  1: from 40, indices 3 0\n"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "in:\n" << run.out;
     }
+    // Bytes after the mesh that claim more than is there: the engine's reader stops before them, the
+    // chunk tree cannot step over them.
+    Bytes junk;
+    junk.u16(0x1234).u32(1000);
+    dir.write("junk.mesh", readFile(path) + junk.data);
+    const ToolRun plain = runTool(ZORV_TOOL_MESHINFO, {dir.file("junk.mesh")}, dir);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    const ToolRun chunks = runTool(ZORV_TOOL_MESHINFO, {dir.file("junk.mesh"), "--chunks"}, dir);
+    EXPECT_EQ(chunks.status, 1);
+    const std::string claim = "chunk 0x1234 at offset " + std::to_string(readFile(path).size()) +
+                              " claims 1000 bytes but only 6 remain";
+    EXPECT_NE(chunks.err.find(claim), std::string::npos) << chunks.err;
+    const ToolRun upgrade = runTool(ZORV_TOOL_MESHUPGRADE, {dir.file("junk.mesh"), dir.file("up.mesh")}, dir);
+    EXPECT_EQ(upgrade.status, 1);
+    EXPECT_NE(upgrade.err.find("cannot check that the upgrade keeps everything"), std::string::npos) << upgrade.err;
+    EXPECT_FALSE(fs::exists(dir.file("up.mesh")));
+
     dir.write("broken.mesh", readFile(path).substr(0, 60));
     const ToolRun broken = runTool(ZORV_TOOL_MESHINFO, {dir.file("broken.mesh")}, dir);
     EXPECT_EQ(broken.status, 1);

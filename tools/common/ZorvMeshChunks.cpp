@@ -76,6 +76,13 @@ public:
                             StringConverter::toString(c.length) + " bytes, less than its own header",
                         "Tools::walkMeshChunks");
         }
+        if (uint64(c.offset) + c.length > mBytes.size()) {
+            ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                        "chunk " + hex(c.id) + " at offset " + StringConverter::toString(c.offset) + " claims " +
+                            StringConverter::toString(c.length) + " bytes but only " +
+                            StringConverter::toString(mBytes.size() - c.offset) + " remain",
+                        "Tools::walkMeshChunks");
+        }
         const size_t end = c.offset + c.length;
         if (end < mPos) return;
         skip(end - mPos, "a chunk skipped by its length");

@@ -432,7 +432,9 @@ int main(int argc, char** argv) {
         ToolEnvironment env;
         MeshFileHeader header;
         MeshPtr mesh = loadMeshFile(env, path, &header);
-        const std::vector<MeshChunk> chunks = walkMeshChunks(readWholeFile(path), header);
+        // The chunk tree only when asked for: the mesh itself is what the engine reads.
+        const std::vector<MeshChunk> chunks =
+            withChunks ? walkMeshChunks(readWholeFile(path), header) : std::vector<MeshChunk>();
         const bool current = header.version == "[MeshSerializer_v1.41]";
         std::cout << (asJson ? json(path, header, mesh.get(), current, chunks, withChunks)
                              : plainText(path, header, mesh.get(), current, chunks, withChunks));

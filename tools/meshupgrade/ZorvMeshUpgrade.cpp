@@ -71,7 +71,14 @@ int main(int argc, char** argv) {
         AtomicOutput out(positional[1]);
         out.checkWritable();
         MeshPtr mesh = loadMeshFile(env, positional[0], &header);
-        const std::vector<MeshChunk> chunks = walkMeshChunks(readWholeFile(positional[0]), header);
+        std::vector<MeshChunk> chunks;
+        try {
+            chunks = walkMeshChunks(readWholeFile(positional[0]), header);
+        } catch (const Exception& e) {
+            std::cerr << "zorv-meshupgrade: cannot check that the upgrade keeps everything in " << positional[0]
+                      << ", so nothing was written: " << e.getDescription() << "\n";
+            return 1;
+        }
         // Whatever the reader passed over would be missing from the output: compare what the file
         // holds with what the mesh got.
         size_t poses = 0, animations = 0;
