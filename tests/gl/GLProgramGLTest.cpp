@@ -4,6 +4,7 @@
 #include "GLTestEnvironment.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "ZorvAutoParamDataSource.h"
 #include "ZorvCamera.h"
@@ -14,6 +15,8 @@
 #include "ZorvRenderable.h"
 #include "ZorvSceneManager.h"
 #include "ZorvTechnique.h"
+#include "ZorvTexture.h"
+#include "ZorvTextureManager.h"
 
 using namespace Zorv;
 using namespace ZorvGLTest;
@@ -120,6 +123,51 @@ TEST_F(GLProgramTest, AVertexUniformThatOnlyFeedsAVaryingIsStillNamed) {
     Mesh q(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, ColourValue::White));
     q.draw();
     EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(0, 0.5f, 1, 1)));
+}
+
+// Samplers get distinct texture units by default; a sampler set by name reads the unit it names.
+TEST_F(GLProgramTest, SamplersReadTheTextureUnitsTheirParametersName) {
+    std::vector<uint32> texels = {0xFFFF0000u, 0xFF00FF00u}; // red, green
+    TextureManager& tm = TextureManager::getSingleton();
+    TexturePtr textures[2];
+    for (int i = 0; i < 2; ++i) {
+        Image img;
+        img.loadDynamicImage(reinterpret_cast<uchar*>(&texels[size_t(i)]), 1, 1, PF_A8R8G8B8);
+        textures[i] = tm.loadImage("program unit " + std::to_string(i), "General", img, TEX_TYPE_2D, 0);
+    }
+    RenderSystem* rs = gl().rs;
+    rs->_setTexture(0, true, textures[0]);
+    rs->_setTexture(1, true, textures[1]);
+
+    HighLevelGpuProgramPtr vs = glsl("pass through", kPassThroughVertex, GPT_VERTEX_PROGRAM);
+    HighLevelGpuProgramPtr fs = glsl("two samplers",
+                                     "#version 120\nuniform sampler2D first;\nuniform sampler2D second;\n"
+                                     "uniform float pick;\nvoid main() { gl_FragColor = mix(texture2D(first, vec2(0.5)),"
+                                     " texture2D(second, vec2(0.5)), pick); }\n",
+                                     GPT_FRAGMENT_PROGRAM);
+    ASSERT_TRUE(fs->isSupported());
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    const int firstUnit = params->getIntConstantList()[params->getConstantDefinition("first").physicalIndex];
+    const int secondUnit = params->getIntConstantList()[params->getConstantDefinition("second").physicalIndex];
+    EXPECT_NE(firstUnit, secondUnit);
+    params->setNamedConstant("first", 0);
+    params->setNamedConstant("second", 1);
+    params->setNamedConstant("pick", Real(1));
+
+    rs->_setCullingMode(CULL_NONE);
+    rs->bindGpuProgram(vs.get());
+    rs->bindGpuProgram(fs.get());
+    rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+    Mesh q(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, ColourValue::White));
+    q.draw();
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(0, 1, 0, 1)));
+    params->setNamedConstant("second", 0);
+    rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+    q.draw();
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(1, 0, 0, 1)));
+
+    rs->_disableTextureUnitsFrom(0);
+    for (int i = 0; i < 2; ++i) tm.remove(textures[i]->getHandle());
 }
 
 TEST_F(GLProgramTest, ArbFragmentProgramTakesItsColourFromALocalParameter) {

@@ -196,3 +196,36 @@ TEST_F(GpuProgramFixture, TheRenderSystemRecordsBindsAndAdvancesPassIterations) 
     rs->updatePassIterationRenderState(); // nothing active any more: no rebind
     EXPECT_EQ(calls("bindGpuProgramPassIterationParameters").size(), 2u);
 }
+
+// A low-level program's names come from a named constants file in its group; a file that cannot
+// be read leaves the program without names, logged.
+TEST_F(GpuProgramFixture, ManualNamedConstantsFileGivesALowLevelProgramNames) {
+    GpuNamedConstants names;
+    GpuConstantDefinition tint;
+    tint.constType = GCT_FLOAT4;
+    tint.elementSize = 4;
+    tint.physicalIndex = 0;
+    tint.logicalIndex = 2;
+    names.map["tint"] = tint;
+    names.floatBufferSize = 4;
+    names.save(dir.file("tint.names"));
+    dir.write("broken.names", "not a named constants file");
+    ResourceGroupManager::getSingleton().addResourceLocation(dir.path(), "FileSystem", "General");
+
+    GpuProgramManager& mgr = GpuProgramManager::getSingleton();
+    GpuProgramPtr named = mgr.createProgramFromString("named asm", "General", "!!ARBfp1.0\nEND\n",
+                                                      GPT_FRAGMENT_PROGRAM, "arbfp1");
+    EXPECT_TRUE(named->setParameter("manual_named_constants", "tint.names"));
+    GpuProgramParametersSharedPtr params = named->createParameters();
+    ASSERT_TRUE(params->hasNamedParameters());
+    params->setNamedConstant("tint", Vector4(1, 2, 3, 4));
+    // The name and register 2 are the same values.
+    const size_t physical = params->getFloatLogicalBufferStruct()->map.at(2).physicalIndex;
+    EXPECT_EQ(params->getFloatConstantList()[physical + 3], 4.0f);
+
+    GpuProgramPtr broken = mgr.createProgramFromString("broken asm", "General", "!!ARBfp1.0\nEND\n",
+                                                       GPT_FRAGMENT_PROGRAM, "arbfp1");
+    broken->setManualNamedConstantsFile("broken.names");
+    EXPECT_FALSE(broken->createParameters()->hasNamedParameters());
+    EXPECT_TRUE(log.contains("Unable to load manual named constants for GpuProgram broken asm: "));
+}
