@@ -255,6 +255,12 @@ TEST_F(TextureUnitStateManagedTest, LoadingTakesTexturesFromTheManagerAndUnloadi
         EXPECT_EQ(e.getDescription(), "Could not find texture nowhere");
         EXPECT_EQ(e.getSource(), "TextureUnitState::getTextureDimensions");
     }
+
+    // Left loaded with its texture: shutting Root down must let go of it before the render
+    // system that made the texture goes.
+    t->setTextureName("wall");
+    mat->load();
+    EXPECT_EQ(t->_getTexturePtr(), wall);
 }
 
 TEST_F(TextureUnitStateManagedTest, AMissingTextureIsReportedOnceAndLeavesTheLayerBlank) {
