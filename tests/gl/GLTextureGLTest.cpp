@@ -581,4 +581,75 @@ TEST_F(GLTextureTest, RootFrameClearsARenderTexturesViewportBeforeTheWindow) {
     rs->_beginFrame();
 }
 
+TEST_F(GLTextureTest, NativeFormatsAndRefusedUploads) {
+    const bool dxt = rs->getCapabilities()->hasCapability(RSC_TEXTURE_COMPRESSION_DXT);
+    const struct {
+        TextureType type;
+        PixelFormat asked;
+        int usage;
+        PixelFormat native;
+    } cases[] = {
+        {TEX_TYPE_2D, PF_A8R8G8B8, TU_DEFAULT, PF_A8R8G8B8},
+        {TEX_TYPE_2D, PF_R8G8B8, TU_DEFAULT, PF_R8G8B8},
+        {TEX_TYPE_2D, PF_FLOAT32_RGBA, TU_DEFAULT, PF_FLOAT32_RGBA},
+        {TEX_TYPE_2D, PF_FLOAT16_GR, TU_DEFAULT, PF_FLOAT16_RGB}, // green first: no GL layout
+        {TEX_TYPE_2D, PF_A4L4, TU_DEFAULT, PF_BYTE_LA},
+        {TEX_TYPE_2D, PF_DEPTH, TU_RENDERTARGET, PF_DEPTH},
+        {TEX_TYPE_2D, PF_L8, TU_RENDERTARGET, PF_X8R8G8B8}, // luminance cannot be drawn into
+        {TEX_TYPE_2D, PF_DXT1, TU_DEFAULT, dxt ? PF_DXT1 : PF_A8R8G8B8},
+        {TEX_TYPE_CUBE_MAP, PF_DXT5, TU_DEFAULT, dxt ? PF_DXT5 : PF_A8R8G8B8},
+        {TEX_TYPE_3D, PF_DXT1, TU_DEFAULT, PF_A8R8G8B8},
+        {TEX_TYPE_2D, PF_DXT1, TU_RENDERTARGET, PF_A8R8G8B8},
+        {TEX_TYPE_2D, PF_PVRTC_RGB4, TU_DEFAULT, PF_A8R8G8B8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tm->getNativeFormat(c.type, c.asked, c.usage), c.native)
+            << PixelUtil::getFormatName(c.asked) << " type " << c.type << " usage " << c.usage;
+    EXPECT_TRUE(tm->isFormatSupported(TEX_TYPE_2D, PF_A8B8G8R8, TU_DEFAULT));
+    EXPECT_FALSE(tm->isFormatSupported(TEX_TYPE_2D, PF_A4L4, TU_DEFAULT));
+    EXPECT_TRUE(tm->isEquivalentFormatSupported(TEX_TYPE_2D, PF_A4L4, TU_DEFAULT));
+
+    // A compressed surface takes its own format at its own extents only, and locks whole.
+    if (dxt) {
+        TexturePtr tex = manual("zorv_dxt_refusals", TEX_TYPE_2D, 8, 8, 1, 0, PF_DXT1, TU_STATIC);
+        std::vector<uint32> rgba(64);
+        EXPECT_THROW(tex->getBuffer()->blitFromMemory(PixelBox(8, 8, 1, PF_A8R8G8B8, rgba.data())),
+                     InvalidParametersException);
+        EXPECT_THROW(tex->getBuffer()->lock(Box(0, 0, 4, 4), HardwareBuffer::LOCK_NORMAL), InvalidParametersException);
+    }
+    // A box outside the surface, and a surface whose texture is gone.
+    TexturePtr plain = manual("zorv_refusals", TEX_TYPE_2D, 4, 4, 1, 0, PF_A8R8G8B8, TU_STATIC);
+    std::vector<uint32> px(16);
+    HardwarePixelBufferSharedPtr buf = plain->getBuffer();
+    EXPECT_THROW(buf->blitFromMemory(PixelBox(4, 4, 1, PF_A8R8G8B8, px.data()), Box(2, 2, 6, 6)), InvalidParametersException);
+    plain->freeInternalResources();
+    EXPECT_THROW(buf->blitToMemory(PixelBox(4, 4, 1, PF_A8R8G8B8, px.data())), InvalidStateException);
+}
+
+TEST_F(GLTextureTest, AnisotropyReachesTheUnitsSamplerClampedToTheDriversLargest) {
+    if (!rs->getCapabilities()->hasCapability(RSC_ANISOTROPY)) GTEST_SKIP() << "no anisotropic filtering";
+    TexturePtr tex = manual("zorv_aniso", TEX_TYPE_2D, 4, 4, 1, 0, PF_A8R8G8B8, TU_STATIC);
+    rs->_setTexture(1, true, tex);
+    GLfloat largest = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    for (unsigned int asked : {4u, 1000u}) {
+        rs->_setTextureLayerAnisotropy(1, asked);
+        glActiveTexture(GL_TEXTURE1);
+        GLint sampler = 0;
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        GLfloat value = 0;
+        if (sampler)
+            glGetSamplerParameterfv(GLuint(sampler), GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        else
+            glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        EXPECT_EQ(value, std::min(largest, float(asked))) << "asked " << asked;
+    }
+    // The query above moved the active unit behind the tracker's back: put it back.
+    GLContext* context = nullptr;
+    gl().window->getCustomAttribute("GLCONTEXT", &context);
+    glActiveTexture(GLenum(GL_TEXTURE0 + context->getState().getActiveTexture()));
+    rs->_setTextureLayerAnisotropy(1, 1);
+    rs->_setTexture(1, false, tex);
+}
+
 } // namespace
