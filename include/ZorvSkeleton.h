@@ -6,6 +6,7 @@
 #ifndef ZORV_SKELETON_H
 #define ZORV_SKELETON_H
 
+#include "ZorvIteratorWrappers.h"
 #include "ZorvPrerequisites.h"
 #include "ZorvResource.h"
 #include "ZorvSharedPtr.h"
@@ -50,6 +51,7 @@ struct LinkedSkeletonAnimationSource {
 class ZORV_EXPORT Skeleton : public Resource {
 public:
     typedef std::vector<Bone*> BoneList;
+    typedef VectorIterator<BoneList> BoneIterator;
     typedef std::vector<LinkedSkeletonAnimationSource> LinkedSkeletonAnimSourceList;
     /// At most this many bones: handles are 0 to 255.
     static constexpr unsigned short MAX_NUM_BONES = 256;
@@ -73,6 +75,13 @@ public:
     /// The first bone without parent.
     virtual Bone* getRootBone() const;
     const BoneList& getRootBones() const;
+    /// The bones without parent.
+    BoneIterator getRootBoneIterator() {
+        getRootBones();
+        return BoneIterator(mRootBones.begin(), mRootBones.end());
+    }
+    /// Every slot of the bone list, empty ones (null) included.
+    BoneIterator getBoneIterator() { return BoneIterator(mBoneList.begin(), mBoneList.end()); }
     /// The bone list by handle; slots without a bone are null.
     const BoneList& getBones() const { return mBoneList; }
     /// @throws ItemIdentityException when no bone has that handle.

@@ -9,6 +9,7 @@
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvLog.h"
 #include "ZorvMath.h"
+#include "ZorvOptimisedUtil.h"
 #include "ZorvStringConverter.h"
 #include "ZorvVertexIndexData.h"
 #include "render/ZorvBufferLock.h"
@@ -17,34 +18,33 @@ namespace Zorv {
 
 void EdgeData::updateTriangleLightFacing(const Vector4& lightPos) {
     triangleLightFacings.resize(triangleFaceNormals.size());
-    for (size_t i = 0; i < triangleFaceNormals.size(); ++i) {
-        triangleLightFacings[i] = lightPos.dotProduct(triangleFaceNormals[i]) > 0 ? 1 : 0;
-    }
+    if (triangleFaceNormals.empty()) return;
+    OptimisedUtil::getImplementation()->calculateLightFacing(lightPos, triangleFaceNormals.data(),
+                                                             triangleLightFacings.data(), triangleFaceNormals.size());
 }
 
 void EdgeData::updateFaceNormals(size_t vertexSet, const HardwareVertexBufferSharedPtr& positionBuffer) {
     if (vertexSet >= edgeGroups.size()) return;
     const EdgeGroup& group = edgeGroups[vertexSet];
     const size_t vertexCount = positionBuffer->getSizeInBytes() / (3 * sizeof(float));
-    ScopedBufferLock lock(*positionBuffer, HardwareBuffer::LOCK_READ_ONLY);
-    const float* p = reinterpret_cast<const float*>(lock.data());
     const size_t end = std::min(group.triStart + group.triCount, triangles.size());
+    if (group.triStart >= end) return;
+    // Checked first: the loop below reads positions by these indices.
     for (size_t t = group.triStart; t < end; ++t) {
-        const Triangle& tri = triangles[t];
-        Vector3 v[3];
         for (int k = 0; k < 3; ++k) {
-            if (tri.vertIndex[k] >= vertexCount) {
+            if (triangles[t].vertIndex[k] >= vertexCount) {
                 ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
                             "EdgeData::updateFaceNormals: triangle " + StringConverter::toString(t) + " uses vertex " +
-                                StringConverter::toString(tri.vertIndex[k]) + " of a buffer of " +
+                                StringConverter::toString(triangles[t].vertIndex[k]) + " of a buffer of " +
                                 StringConverter::toString(vertexCount),
                             "EdgeData::updateFaceNormals");
             }
-            const float* q = p + tri.vertIndex[k] * 3;
-            v[k] = Vector3(q[0], q[1], q[2]);
         }
-        triangleFaceNormals[t] = Math::calculateFaceNormalWithoutNormalize(v[0], v[1], v[2]);
     }
+    ScopedBufferLock lock(*positionBuffer, HardwareBuffer::LOCK_READ_ONLY);
+    OptimisedUtil::getImplementation()->calculateFaceNormals(reinterpret_cast<const float*>(lock.data()),
+                                                             &triangles[group.triStart],
+                                                             &triangleFaceNormals[group.triStart], end - group.triStart);
 }
 
 void EdgeData::validate(const String& source) const {

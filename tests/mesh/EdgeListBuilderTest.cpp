@@ -71,6 +71,19 @@ TEST_F(EdgeListBuilderTest, TetrahedronWithSeamsIsClosed) {
     e->updateTriangleLightFacing(Vector4(0, 0, -10, 1));
     EXPECT_TRUE(e->triangleLightFacings[0]);
     EXPECT_FALSE(e->triangleLightFacings[3]);
+
+    // Animated positions (here: the whole shape moved by 2 along z) give new planes.
+    std::vector<float> moved;
+    for (const Vector3& p : {a, c, b, a, b, d, a, d, c, b, c, d}) moved.insert(moved.end(), {p.x, p.y, p.z + 2});
+    HardwareVertexBufferSharedPtr buf = HardwareBufferManager::getSingleton().createVertexBuffer(
+        12, 12, HardwareBuffer::USAGE_STATIC_WRITE_ONLY, true);
+    buf->writeData(0, moved.size() * 4, moved.data(), true);
+    e->updateFaceNormals(0, buf);
+    EXPECT_EQ(e->triangleFaceNormals[0],
+              Math::calculateFaceNormalWithoutNormalize(a + Vector3(0, 0, 2), c + Vector3(0, 0, 2), b + Vector3(0, 0, 2)));
+    HardwareVertexBufferSharedPtr small = HardwareBufferManager::getSingleton().createVertexBuffer(
+        12, 3, HardwareBuffer::USAGE_STATIC_WRITE_ONLY, true);
+    EXPECT_THROW(e->updateFaceNormals(0, small), InvalidParametersException);
 }
 
 TEST_F(EdgeListBuilderTest, StripKeepsItsWindingAndLeavesOpenEdges) {
