@@ -1,6 +1,11 @@
 /**
  * @file ZorvPrerequisites.h
  * @brief Basic types, version numbers and forward declarations shared by every Zorv header.
+ *
+ * Threads: the library runs on one thread. The application's thread makes every call into it
+ * and every callback (listeners, plug-ins, work queue handlers) comes back on that thread; no
+ * operation takes a lock, and process-wide state (singletons, version counters, dictionaries)
+ * assumes that. Calling in from a second thread is not supported.
  */
 #ifndef ZORV_PREREQUISITES_H
 #define ZORV_PREREQUISITES_H

@@ -36,6 +36,9 @@ typedef std::vector<RenderSystem*> RenderSystemList;
  * Zorv::SceneManager* sm = root.createSceneManager("DefaultSceneManager", "main");
  * root.startRendering(); // until a frame listener returns false
  * @endcode
+ *
+ * Root and everything it owns are used from one thread, the one that constructed Root
+ * (see ZorvPrerequisites.h).
  */
 class ZORV_EXPORT Root : public Singleton<Root> {
 public:

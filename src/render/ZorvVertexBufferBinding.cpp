@@ -1,7 +1,6 @@
 #include "ZorvVertexDeclaration.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "ZorvException.h"
 #include "ZorvHardwareVertexBuffer.h"
@@ -10,14 +9,15 @@ namespace Zorv {
 
 namespace {
 // Shared by every binding, so that no two ever hold the same version.
-std::atomic<uint64> gLastBindingVersion{0};
+// The library runs on one thread, so a plain counter is enough.
+uint64 gLastBindingVersion = 0;
 } // namespace
 
 VertexBufferBinding::VertexBufferBinding() { markChanged(); }
 VertexBufferBinding::~VertexBufferBinding() { unsetAllBindings(); }
 
 void VertexBufferBinding::markChanged() {
-    mVersion = gLastBindingVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+    mVersion = ++gLastBindingVersion;
 }
 
 void VertexBufferBinding::setBinding(unsigned short index, const HardwareVertexBufferSharedPtr& buffer) {

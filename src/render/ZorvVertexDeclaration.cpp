@@ -1,6 +1,5 @@
 #include "ZorvVertexDeclaration.h"
 
-#include <atomic>
 #include <iterator>
 #include <map>
 
@@ -11,14 +10,15 @@ namespace Zorv {
 
 namespace {
 // Shared by every declaration, so that no two ever hold the same version.
-std::atomic<uint64> gLastDeclarationVersion{0};
+// The library runs on one thread, so a plain counter is enough.
+uint64 gLastDeclarationVersion = 0;
 } // namespace
 
 VertexDeclaration::VertexDeclaration() { markChanged(); }
 VertexDeclaration::~VertexDeclaration() = default;
 
 void VertexDeclaration::markChanged() {
-    mVersion = gLastDeclarationVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+    mVersion = ++gLastDeclarationVersion;
 }
 
 bool VertexDeclaration::vertexElementLess(const VertexElement& e1, const VertexElement& e2) {
