@@ -299,21 +299,29 @@ TEST_F(MeshImportTest, TexturesStoredInTheFileAreWrittenBesideTheScriptAndTangen
     }
 }
 
-TEST_F(MeshImportTest, MoreVerticesThan16BitsGiveA32BitIndexList) {
-    // A 260 x 260 grid of distinct points: 67600 vertices, more than 16-bit indices reach.
-    const int n = 260;
-    std::string obj;
+/// A grid of n x n distinct points in the z = 0 plane, its quads in material A up to row `split`
+/// and in material B after it.
+std::string gridObj(int n, int split) {
+    std::string obj = "mtllib grid.mtl\n";
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
     }
     for (int y = 0; y + 1 < n; ++y) {
+        if (y == 0) obj += "usemtl A\n";
+        if (y == split) obj += "usemtl B\n";
         for (int x = 0; x + 1 < n; ++x) {
             const int a = y * n + x + 1;
             obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 1) + " " +
                    std::to_string(a + n) + "\n";
         }
     }
-    dir.write("grid.obj", obj);
+    return obj;
+}
+
+TEST_F(MeshImportTest, MoreVerticesThan16BitsGiveA32BitIndexList) {
+    // 260 x 260 = 67600 vertices in one material: more than 16-bit indices reach.
+    const int n = 260;
+    dir.write("grid.obj", gridObj(n, n));
     const ToolRun run = runTool(ZORV_TOOL_MESHIMPORT, {dir.file("grid.obj"), dir.file("grid.mesh")}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     MeshPtr mesh = Tools::loadMeshFile(env, dir.file("grid.mesh"));
@@ -326,6 +334,30 @@ TEST_F(MeshImportTest, MoreVerticesThan16BitsGiveA32BitIndexList) {
     const auto idx = indexValues(sm->indexData);
     EXPECT_EQ(*std::max_element(idx.begin(), idx.end()), uint32(n * n - 1));
     EXPECT_EQ(mesh->getBounds().getMaximum(), Vector3(n - 1, n - 1, 0));
+}
+
+TEST_F(MeshImportTest, SubMeshesTooLargeToShare16BitIndicesGetTheirOwnVertices) {
+    // Two materials of about 34,000 vertices each: together past 16 bits, each within them. The
+    // materials are alike but for their names, and stay two.
+    const int n = 260;
+    dir.write("halves.obj", gridObj(n, n / 2));
+    dir.write("grid.mtl", "newmtl A\nKd 1 1 1\nnewmtl B\nKd 1 1 1\n");
+    const ToolRun run = runTool(ZORV_TOOL_MESHIMPORT, {dir.file("halves.obj"), dir.file("halves.mesh")}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    MeshPtr mesh = Tools::loadMeshFile(env, dir.file("halves.mesh"));
+    ASSERT_EQ(mesh->getNumSubMeshes(), 2);
+    EXPECT_EQ(mesh->getSubMesh(0)->getMaterialName(), "halves/A");
+    EXPECT_EQ(mesh->getSubMesh(1)->getMaterialName(), "halves/B");
+    EXPECT_EQ(mesh->sharedVertexData, nullptr);
+    size_t vertices = 0;
+    for (const SubMesh* sm : mesh->getSubMeshes()) {
+        EXPECT_FALSE(sm->useSharedVertices);
+        ASSERT_NE(sm->vertexData, nullptr);
+        EXPECT_LE(sm->vertexData->vertexCount, 0x10000u);
+        EXPECT_EQ(sm->indexData->indexBuffer->getType(), HardwareIndexBuffer::INDEX_16BIT);
+        vertices += sm->vertexData->vertexCount;
+    }
+    EXPECT_GT(vertices, 0x10000u);
 }
 
 struct FailureCase {

@@ -147,7 +147,8 @@ bool MeshImporter::readFile(const String& path, const MeshImportOptions& options
     d.importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0f);
     unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
                      aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure |
-                     aiProcess_ImproveCacheLocality | aiProcess_RemoveRedundantMaterials |
+                     // Materials stay as authored, even identical ones: their scripts may be edited apart.
+                     aiProcess_ImproveCacheLocality |
                      // The engine's texture space starts at the top left of an image.
                      aiProcess_FlipUVs;
     if (options.tangents) flags |= aiProcess_CalcTangentSpace;
