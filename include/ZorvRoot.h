@@ -289,6 +289,7 @@ private:
     bool mImageCodecsStarted = false;
     std::unique_ptr<HighLevelGpuProgramManager> mHighLevelGpuProgramManager;
     std::unique_ptr<ScriptCompilerManager> mCompilerManager;
+    std::unique_ptr<MovableObjectFactory> mEntityFactory;
     std::unique_ptr<MovableObjectFactory> mLightFactory;
     std::unique_ptr<ControllerManager> mControllerManager; // made by initialise
 

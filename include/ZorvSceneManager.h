@@ -14,6 +14,7 @@
 #include "ZorvColourValue.h"
 #include "ZorvCommon.h"
 #include "ZorvHashedVector.h"
+#include "ZorvLodListener.h"
 #include "ZorvIteratorWrappers.h"
 #include "ZorvMatrix4.h"
 #include "ZorvPlane.h"
@@ -27,6 +28,11 @@ namespace Zorv {
 struct VisibleObjectsBoundsInfo;
 class AutoParamDataSource;
 class CompositorChain;
+class Entity;
+class LodListener;
+struct EntityMaterialLodChangedEvent;
+struct EntityMeshLodChangedEvent;
+struct MovableObjectLodChangedEvent;
 class Frustum;
 class GpuProgram;
 class Pass;
@@ -450,6 +456,28 @@ public:
     virtual void extractMovableObject(MovableObject* m);
     virtual void extractAllMovableObjectsByType(const String& typeName);
 
+    /// Entities are movable objects of type "Entity": a mesh loaded by name (the group found automatically by default).
+    virtual Entity* createEntity(const String& entityName, const String& meshName,
+                                 const String& groupName = "Autodetect");
+    /// An entity with a generated name.
+    virtual Entity* createEntity(const String& meshName);
+    /// An entity of a prefab mesh. @throws ItemIdentityException for an unknown prefab.
+    virtual Entity* createEntity(const String& entityName, PrefabType ptype);
+    virtual Entity* createEntity(PrefabType ptype);
+    virtual Entity* getEntity(const String& name) const;
+    virtual bool hasEntity(const String& name) const;
+    virtual void destroyEntity(Entity* ent);
+    virtual void destroyEntity(const String& name);
+    virtual void destroyAllEntities();
+
+    /// Level-of-detail listeners (not owned).
+    void addLodListener(LodListener* listener);
+    void removeLodListener(LodListener* listener);
+    /// Ask the listeners; the event is queued for `_handleLodEvents` when one wants it.
+    void _notifyMovableObjectLodChanged(MovableObjectLodChangedEvent& evt);
+    void _notifyEntityMeshLodChanged(EntityMeshLodChangedEvent& evt);
+    void _notifyEntityMaterialLodChanged(EntityMaterialLodChangedEvent& evt);
+
     /// Lights are movable objects of type "Light".
     virtual Light* createLight(const String& name);
     virtual Light* createLight();
@@ -469,6 +497,10 @@ protected:
     void forgetLight(Light* l);
 
     std::map<String, MovableObjectCollection*> mMovableObjectCollectionMap;
+    std::set<LodListener*> mLodListeners;
+    std::vector<MovableObjectLodChangedEvent> mMovableObjectLodChangedEvents;
+    std::vector<EntityMeshLodChangedEvent> mEntityMeshLodChangedEvents;
+    std::vector<EntityMaterialLodChangedEvent> mEntityMaterialLodChangedEvents;
     uint64 mMovableNameCounter = 1;
 
 public:

@@ -17,6 +17,7 @@
 #include "ZorvFreeImageCodec.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvHighLevelGpuProgramManager.h"
+#include "ZorvEntity.h"
 #include "ZorvLight.h"
 #include "ZorvLodStrategyManager.h"
 #include "ZorvLogManager.h"
@@ -112,6 +113,8 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
 
         mAutoWindow = nullptr;
 
+        mEntityFactory = std::make_unique<EntityFactory>();
+        addMovableObjectFactory(mEntityFactory.get());
         mLightFactory = std::make_unique<LightFactory>();
         addMovableObjectFactory(mLightFactory.get());
 
@@ -161,6 +164,7 @@ void Root::releaseAll() {
     Pass::processPendingPassUpdates();
 
     mResourceGroupManager.reset();
+    mEntityFactory.reset();
     mLightFactory.reset();
     mMovableObjectFactoryMap.clear();
 

@@ -1,6 +1,8 @@
 list(APPEND ZORV_CORE_SOURCES
     scene/ZorvAnimable.cpp
     scene/ZorvCamera.cpp
+    scene/ZorvEntity.cpp
+    scene/ZorvEntityAnimation.cpp
     scene/ZorvFrustum.cpp
     scene/ZorvHashedVector.cpp
     scene/ZorvLight.cpp
@@ -22,11 +24,13 @@ list(APPEND ZORV_CORE_SOURCES
     scene/ZorvSceneNode.cpp
     scene/ZorvShadowCaster.cpp
     scene/ZorvSimpleRenderable.cpp
+    scene/ZorvSubEntity.cpp
     scene/ZorvUserObjectBindings.cpp
     scene/ZorvVisibleObjectsBoundsInfo.cpp
 )
 # Public headers without a source file of their own.
 list(APPEND ZORV_HEADER_ONLY
+    ZorvLodListener.h
     ZorvRadixSort.h
     ZorvRenderObjectListener.h
     ZorvRenderQueueListener.h

@@ -35,8 +35,5 @@ void SceneManager::clearScene() {
 
 void SceneManager::_setDestinationRenderSystem(RenderSystem* sys) { mDestRenderSystem = sys; }
 
-void SceneManager::_handleLodEvents() {
-    // No level-of-detail listeners can be queued yet.
-}
 
 } // namespace Zorv

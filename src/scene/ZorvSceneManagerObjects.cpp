@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "ZorvCamera.h"
+#include "ZorvEntity.h"
 #include "ZorvException.h"
 #include "ZorvLight.h"
 #include "ZorvMovableObject.h"
+#include "ZorvResourceGroupManager.h"
 #include "ZorvRoot.h"
 #include "ZorvStringConverter.h"
 
@@ -15,6 +17,7 @@ namespace Zorv {
 namespace {
 const String CAMERA_TYPE = "Camera";
 const String LIGHT_TYPE = "Light";
+const String ENTITY_TYPE = "Entity";
 } // namespace
 
 SceneManager::MovableObjectCollection* SceneManager::getMovableObjectCollection(const String& typeName) {
@@ -146,6 +149,98 @@ void SceneManager::forgetLight(Light* l) {
     mLightClipPlaneCache.clear();
     _notifyLightsDirty();
 }
+
+Entity* SceneManager::createEntity(const String& entityName, const String& meshName, const String& groupName) {
+    NameValuePairList params;
+    params["mesh"] = meshName;
+    params["resourceGroup"] = groupName;
+    return static_cast<Entity*>(createMovableObject(entityName, ENTITY_TYPE, &params));
+}
+
+Entity* SceneManager::createEntity(const String& meshName) {
+    NameValuePairList params;
+    params["mesh"] = meshName;
+    params["resourceGroup"] = ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME;
+    return static_cast<Entity*>(createMovableObject(ENTITY_TYPE, &params));
+}
+
+namespace {
+const char* prefabMesh(SceneManager::PrefabType ptype) {
+    switch (ptype) {
+    case SceneManager::PT_PLANE:
+        return "Prefab_Plane";
+    case SceneManager::PT_CUBE:
+        return "Prefab_Cube";
+    case SceneManager::PT_SPHERE:
+        return "Prefab_Sphere";
+    }
+    return nullptr;
+}
+} // namespace
+
+Entity* SceneManager::createEntity(const String& entityName, PrefabType ptype) {
+    const char* mesh = prefabMesh(ptype);
+    if (!mesh)
+        ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Unknown prefab type for entity " + entityName,
+                    "SceneManager::createEntity");
+    return createEntity(entityName, mesh, ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+}
+
+Entity* SceneManager::createEntity(PrefabType ptype) {
+    const char* mesh = prefabMesh(ptype);
+    if (!mesh) ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Unknown prefab type for entity ", "SceneManager::createEntity");
+    return createEntity(mesh);
+}
+
+Entity* SceneManager::getEntity(const String& name) const {
+    return static_cast<Entity*>(getMovableObject(name, ENTITY_TYPE));
+}
+
+bool SceneManager::hasEntity(const String& name) const { return hasMovableObject(name, ENTITY_TYPE); }
+
+void SceneManager::destroyEntity(Entity* ent) { destroyMovableObject(ent); }
+
+void SceneManager::destroyEntity(const String& name) { destroyMovableObject(name, ENTITY_TYPE); }
+
+void SceneManager::destroyAllEntities() { destroyAllMovableObjectsByType(ENTITY_TYPE); }
+
+void SceneManager::addLodListener(LodListener* listener) { mLodListeners.insert(listener); }
+
+void SceneManager::removeLodListener(LodListener* listener) { mLodListeners.erase(listener); }
+
+void SceneManager::_notifyMovableObjectLodChanged(MovableObjectLodChangedEvent& evt) {
+    bool queue = false;
+    for (LodListener* l : mLodListeners)
+        if (l->prequeueMovableObjectLodChanged(evt)) queue = true;
+    if (queue) mMovableObjectLodChangedEvents.push_back(evt);
+}
+
+void SceneManager::_notifyEntityMeshLodChanged(EntityMeshLodChangedEvent& evt) {
+    bool queue = false;
+    for (LodListener* l : mLodListeners)
+        if (l->prequeueEntityMeshLodChanged(evt)) queue = true;
+    if (queue) mEntityMeshLodChangedEvents.push_back(evt);
+}
+
+void SceneManager::_notifyEntityMaterialLodChanged(EntityMaterialLodChangedEvent& evt) {
+    bool queue = false;
+    for (LodListener* l : mLodListeners)
+        if (l->prequeueEntityMaterialLodChanged(evt)) queue = true;
+    if (queue) mEntityMaterialLodChangedEvents.push_back(evt);
+}
+
+void SceneManager::_handleLodEvents() {
+    for (LodListener* l : mLodListeners) {
+        for (const auto& e : mMovableObjectLodChangedEvents) l->postqueueMovableObjectLodChanged(e);
+        for (const auto& e : mEntityMeshLodChangedEvents) l->postqueueEntityMeshLodChanged(e);
+        for (const auto& e : mEntityMaterialLodChangedEvents) l->postqueueEntityMaterialLodChanged(e);
+    }
+    mMovableObjectLodChangedEvents.clear();
+    mEntityMeshLodChangedEvents.clear();
+    mEntityMaterialLodChangedEvents.clear();
+}
+
+LodListener::~LodListener() = default;
 
 Light* SceneManager::createLight(const String& name) {
     return static_cast<Light*>(createMovableObject(name, LIGHT_TYPE));
