@@ -189,6 +189,8 @@ protected:
     /// The render system's conversion of a projection (plain copy without a render system).
     void convertProjection(const Matrix4& in, Matrix4& out, bool forGpuProgram) const;
     void ensureWorldMatrices() const;
+    /// Everything computed from the world matrices is stale.
+    void dirtyWorldDerived();
 
     mutable Matrix4 mWorldMatrix[MAX_WORLD_MATRICES];
     mutable size_t mWorldMatrixCount = 0;

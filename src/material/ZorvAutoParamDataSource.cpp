@@ -48,10 +48,17 @@ AutoParamDataSource::~AutoParamDataSource() = default;
 
 void AutoParamDataSource::setCurrentRenderable(const Renderable* rend) {
     mCurrentRenderable = rend;
-    mWorldMatrixDirty = mViewMatrixDirty = mProjMatrixDirty = true;
-    mWorldViewMatrixDirty = mViewProjMatrixDirty = mWorldViewProjMatrixDirty = true;
-    mInverseWorldMatrixDirty = mInverseWorldViewMatrixDirty = mInverseViewMatrixDirty = true;
-    mInverseTransposeWorldMatrixDirty = mInverseTransposeWorldViewMatrixDirty = mInverseTransposeViewMatrixDirty = true;
+    mWorldMatrixDirty = true;
+    // Identity view or projection is the renderable's choice.
+    mViewMatrixDirty = mProjMatrixDirty = true;
+    mInverseViewMatrixDirty = mInverseTransposeViewMatrixDirty = mViewProjMatrixDirty = true;
+    dirtyWorldDerived();
+}
+
+void AutoParamDataSource::dirtyWorldDerived() {
+    mWorldViewMatrixDirty = mWorldViewProjMatrixDirty = true;
+    mInverseWorldMatrixDirty = mInverseWorldViewMatrixDirty = true;
+    mInverseTransposeWorldMatrixDirty = mInverseTransposeWorldViewMatrixDirty = true;
     mCameraPositionObjectSpaceDirty = mLodCameraPositionObjectSpaceDirty = true;
     mInverseProjectionDirty = mInverseViewProjDirty = mInverseWorldViewProjDirty = mTransposeDirty = true;
     for (size_t i = 0; i < MAX_PROJECTORS; ++i) {
@@ -68,6 +75,7 @@ void AutoParamDataSource::setWorldMatrices(const Matrix4* m, size_t count) {
     }
     mWorldMatrixArray = mWorldMatrix;
     mWorldMatrixDirty = false;
+    dirtyWorldDerived();
 }
 
 void AutoParamDataSource::setCurrentCamera(const Camera* cam, bool useCameraRelative) {

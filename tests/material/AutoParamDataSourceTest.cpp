@@ -153,4 +153,10 @@ TEST_F(KnownScene, DerivedValuesFollowTheRenderable) {
     source.setCurrentRenderable(&other);
     EXPECT_TRUE(near(source.getCameraPositionObjectSpace(), Vector4(0, 0, 6, 1)));
     EXPECT_TRUE(near(source.getWorldViewMatrix() * Vector4(0, 0, 0, 1), Vector4(0, 0, -6, 1)));
+    // World matrices handed over directly (instancing, skinning) count as a new object too.
+    const Matrix4 supplied[2] = {Matrix4::getTrans(0, 0, 8), Matrix4::IDENTITY};
+    source.setWorldMatrices(supplied, 2);
+    EXPECT_EQ(source.getWorldMatrixCount(), 2u);
+    EXPECT_TRUE(near(source.getCameraPositionObjectSpace(), Vector4(0, 0, 2, 1)));
+    EXPECT_TRUE(near(source.getWorldViewMatrix() * Vector4(0, 0, 0, 1), Vector4(0, 0, -2, 1)));
 }
