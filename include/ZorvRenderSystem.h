@@ -379,6 +379,21 @@ public:
     bool updatePassIterationRenderState();
 
 protected:
+    // ---- configuration helpers shared by the render system plug-ins --------------------
+    /// Parses a "Video Mode" value: "W x H" (blanks optional), sizes 1 to 16384; false otherwise.
+    static bool parseVideoMode(const String& text, unsigned int& width, unsigned int& height);
+    /**
+     * @brief The option `name` of `options`, once `value` may be set on it.
+     *
+     * The option must exist and not be immutable; every option but "Video Mode" takes only its
+     * possible values (the video mode takes any size, see `parseVideoMode`).
+     * @throws InvalidParametersException otherwise, with `source` as its source
+     */
+    static ConfigOption& checkConfigOption(ConfigOptionMap& options, const String& name, const String& value,
+                                           const char* source);
+    /// What is wrong with the "Video Mode" option of `options`, or an empty text.
+    static String videoModeProblem(const ConfigOptionMap& options);
+
     /// Calls `eventOccurred` on every listener, in order.
     virtual void fireEvent(const String& name, const NameValuePairList* params = nullptr);
     /// Sends the user clip planes to the device.

@@ -32,17 +32,6 @@ void logLine(const String& msg) {
     if (LogManager* lm = LogManager::getSingletonPtr()) lm->logMessage(msg);
 }
 
-/// Parses "W x H" (spaces optional); false unless both are positive and nothing else follows.
-bool parseVideoMode(const String& text, unsigned int& width, unsigned int& height) {
-    unsigned int w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), " %u x %u %c", &w, &h, &tail) != 2 || w == 0 || h == 0 || w > 16384 || h > 16384)
-        return false;
-    width = w;
-    height = h;
-    return true;
-}
-
 bool yes(const ConfigOptionMap& options, const char* name) {
     auto it = options.find(name);
     return it != options.end() && it->second.currentValue == "Yes";
@@ -84,10 +73,7 @@ void GLRenderSystem::initConfigOptions() {
 
 void GLRenderSystem::setConfigOption(const String& name, const String& value) {
     const char* source = "GLRenderSystem::setConfigOption";
-    auto it = mOptions.find(name);
-    if (it == mOptions.end())
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Option named '" + name + "' does not exist.", source);
-    ConfigOption& opt = it->second;
+    ConfigOption& opt = checkConfigOption(mOptions, name, value, source);
     if (name == kVideoMode) {
         // Any size may be asked for, not just the listed ones.
         unsigned int w = 0, h = 0;
@@ -98,20 +84,12 @@ void GLRenderSystem::setConfigOption(const String& name, const String& value) {
         opt.currentValue = StringConverter::toString(w) + " x " + StringConverter::toString(h);
         return;
     }
-    bool allowed = false;
-    for (const String& v : opt.possibleValues) allowed = allowed || v == value;
-    if (!allowed)
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
-                    String(source) + ": '" + value + "' is not a value of option '" + name + "' (one of " +
-                        StringConverter::toString(opt.possibleValues) + ")",
-                    source);
     opt.currentValue = value;
 }
 
 String GLRenderSystem::validateConfigOptions() {
-    unsigned int w = 0, h = 0;
-    if (!parseVideoMode(mOptions[kVideoMode].currentValue, w, h))
-        return "Video mode '" + mOptions[kVideoMode].currentValue + "' is not of the form \"W x H\"";
+    const String modeProblem = videoModeProblem(mOptions);
+    if (!modeProblem.empty()) return modeProblem;
     if (!yes(mOptions, kHeadless)) {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) return "A window was asked for (Headless = No) but DISPLAY is not set";

@@ -27,19 +27,6 @@ void logLine(const String& text, LogMessageLevel lml = MESSAGE_NORMAL) {
     if (LogManager* lm = LogManager::getSingletonPtr()) lm->logMessage(text, lml);
 }
 
-// "W x H" with both sides positive numbers that fit a surface; false for anything else.
-bool parseVideoMode(const String& text, unsigned int& width, unsigned int& height) {
-    StringVector parts = StringUtil::split(text, "x");
-    if (parts.size() != 2) return false;
-    for (String& p : parts) StringUtil::trim(p);
-    for (const String& p : parts) {
-        if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != String::npos) return false;
-    }
-    width = StringConverter::parseUnsignedInt(parts[0]);
-    height = StringConverter::parseUnsignedInt(parts[1]);
-    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
-}
-
 } // namespace
 
 NullRenderSystem::NullRenderSystem() {
@@ -76,35 +63,15 @@ void NullRenderSystem::initConfigOptions() {
 }
 
 void NullRenderSystem::setConfigOption(const String& name, const String& value) {
-    auto it = mOptions.find(name);
-    if (it == mOptions.end())
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Option named '" + name + "' does not exist.",
-                    "NullRenderSystem::setConfigOption");
-    ConfigOption& opt = it->second;
-    if (opt.immutable)
-        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Option '" + name + "' can no longer be changed.",
-                    "NullRenderSystem::setConfigOption");
-    // The video mode takes any "W x H" and is checked by validateConfigOptions; the switches
-    // take only their listed values.
-    if (name != kVideoMode) {
-        bool listed = false;
-        for (const String& v : opt.possibleValues) listed = listed || v == value;
-        if (!listed)
-            ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
-                        "Value '" + value + "' is not allowed for option '" + name + "' (Yes or No).",
-                        "NullRenderSystem::setConfigOption");
-    }
+    // The video mode takes any text here and is checked by validateConfigOptions.
+    ConfigOption& opt = checkConfigOption(mOptions, name, value, "NullRenderSystem::setConfigOption");
     opt.currentValue = value;
     if (name == kVSync) setWaitForVerticalBlank(value == "Yes");
     record("setConfigOption", name, value);
 }
 
 String NullRenderSystem::validateConfigOptions() {
-    unsigned int w = 0, h = 0;
-    const String& mode = mOptions[kVideoMode].currentValue;
-    if (!parseVideoMode(mode, w, h))
-        return "Invalid video mode '" + mode + "': expected \"W x H\" with sizes from 1 to 16384";
-    return String();
+    return videoModeProblem(mOptions);
 }
 
 RenderSystemCapabilities* NullRenderSystem::createRenderSystemCapabilities() const {

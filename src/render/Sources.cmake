@@ -14,6 +14,7 @@ list(APPEND ZORV_CORE_SOURCES
     render/ZorvVertexCacheProfiler.cpp
     render/ZorvHardwareOcclusionQuery.cpp
     render/ZorvRenderSystem.cpp
+    render/ZorvRenderSystemConfig.cpp
     render/ZorvRenderSystemTextureUnits.cpp
     render/ZorvRenderSystemDefaults.cpp
     render/ZorvRenderSystemCapabilities.cpp

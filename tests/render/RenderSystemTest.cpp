@@ -241,7 +241,8 @@ const VideoModeCase kVideoModes[] = {
     {"NoBlanks", "640x480", "640 x 480"},   {"ZeroWidth", "0 x 480", nullptr},
     {"NoHeight", "640 x", nullptr},         {"Words", "big", nullptr},
     {"Negative", "-640 x 480", nullptr},    {"Huge", "99999 x 480", nullptr},
-    {"ThreeParts", "1 x 2 x 3", nullptr},
+    {"ThreeParts", "1 x 2 x 3", nullptr},     {"Signed", "+640 x 480", nullptr},
+    {"Blanks", "  640   x   480 ", "640 x 480"},
 };
 
 class VideoModeTest : public NullRenderSystemTest, public ::testing::WithParamInterface<VideoModeCase> {};
