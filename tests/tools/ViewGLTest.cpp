@@ -69,6 +69,16 @@ TEST_F(ViewTest, ThumbnailShowsTheLitMeshInItsMaterialFramedOnTheBackground) {
     EXPECT_TRUE(near(img.getColourAt(1, 1, 0), kBackground));
     EXPECT_TRUE(near(img.getColourAt(94, 62, 0), kBackground));
     EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"sphere.png"});
+
+    // Without --material-file, a script named after the mesh beside it is used.
+    TempDir other("view-beside");
+    other.write("ball.mesh", readFile(kMedia + "/sphere.mesh"));
+    other.write("ball.material", readFile(kMedia + "/media.material"));
+    const ToolRun beside = runTool(ZORV_TOOL_VIEW, {other.file("ball.mesh"), "--output", dir.file("ball.png"), "--size", "96x64"}, dir);
+    ASSERT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(beside.err, "");
+    const ColourValue ball = load(dir.file("ball.png")).getColourAt(48, 32, 0);
+    EXPECT_GT(ball.b, ball.r + 0.2f);
 }
 
 TEST_F(ViewTest, TurntableWritesOneFrameEachAroundTheMesh) {

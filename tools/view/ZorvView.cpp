@@ -52,7 +52,8 @@ const char* const kUsage =
     "  --size WxH        the frame size (default 800x600 in a window, 512x512 for --output)\n"
     "  --window          open an X11 window even with --output (the last frame is written)\n"
     "  --frames N        close the window after N frames (for scripts)\n"
-    "  --material-file F the material script with the mesh's materials; missing ones are drawn grey\n"
+    "  --material-file F the material script with the mesh's materials (default: FILE.material beside\n"
+    "                    the mesh, when there is one); materials not found are drawn grey\n"
     "  --plugins FILE    the plug-in list naming the GL render system (default: beside the viewer in\n"
     "                    the build tree, share/zorv/zorv-view_plugins.cfg of the prefix once installed)\n"
     "In the window: drag with the left button to orbit, turn the wheel to zoom, q or Escape quits.\n"
@@ -378,6 +379,11 @@ int main(int argc, char** argv) {
     if (o.width == 0) {
         o.width = o.window ? 800 : 512;
         o.height = o.window ? 600 : 512;
+    }
+    if (o.materialFile.empty()) {
+        // The script zorv-meshimport writes is usually named after the mesh.
+        const fs::path beside = fs::path(o.mesh).replace_extension(".material");
+        if (fs::exists(beside)) o.materialFile = beside.string();
     }
     if (o.plugins.empty()) {
         // Beside the viewer in the build tree; under share/zorv of the prefix once installed.
