@@ -108,7 +108,9 @@ void GLTexture::createInternalResourcesImpl() {
     size_t maxMips = 0;
     for (uint32 e = std::max(mWidth, std::max(mHeight, mDepth)); e > 1; e /= 2) ++maxMips;
     mNumMipmaps = std::min(mNumRequestedMipmaps, maxMips);
-    // GL makes the levels of uncompressed textures from level 0 (not from blocks).
+    // GL makes the levels of uncompressed textures from level 0 (not from blocks): a compressed
+    // texture asking for generated levels gets none rather than levels nobody fills.
+    if ((mUsage & TU_AUTOMIPMAP) && PixelUtil::isCompressed(mFormat)) mNumMipmaps = 0;
     mMipmapsHardwareGenerated = (mUsage & TU_AUTOMIPMAP) && !PixelUtil::isCompressed(mFormat) && mNumMipmaps > 0;
 
     const GLenum target = getGLTarget();

@@ -219,6 +219,10 @@ TEST_F(GLTextureTest, DXT1TextureIsDrawnFromItsBlock) {
     img.loadDynamicImage(block, 4, 4, 1, PF_DXT1, true);
     TexturePtr tex = fromImage("zorv_dxt1", img);
     EXPECT_EQ(tex->getFormat(), PF_DXT1) << "kept compressed";
+    // Asked for generated mipmaps, which GL cannot make from blocks: none, not unfilled ones.
+    Image again;
+    again.loadDynamicImage(new uchar[8]{0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF}, 4, 4, 1, PF_DXT1, true);
+    EXPECT_EQ(fromImage("zorv_dxt1_automip", again, TEX_TYPE_2D, -1)->getNumMipmaps(), 0u);
     rs->_setTexture(0, true, tex);
     TexturedQuad q(-1, -1, 1, 1);
     q.draw();
