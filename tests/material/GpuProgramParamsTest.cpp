@@ -436,3 +436,24 @@ TEST(GpuNamedConstantsFile, RoundTripAndDamagedRecordsSkipped) {
         EXPECT_NE(e.getDescription().find("Unable to open file"), String::npos);
     }
 }
+
+// Target layouts that cannot take a shared value row by row are left alone: no division by zero
+// for elements under one register, no rows wider than a register spilling into the neighbour.
+TEST(GpuSharedParameters, RowCopiesThatDoNotFitAreSkipped) {
+    GpuSharedParametersPtr shared;
+    shared.bind(new GpuSharedParameters("odd"));
+    shared->addConstantDefinition("small", GCT_FLOAT4);
+    shared->addConstantDefinition("wide", GCT_MATRIX_4X4);
+    shared->setNamedConstant("small", Vector4(1, 2, 3, 4));
+    shared->setNamedConstant("wide", Matrix4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+
+    GpuNamedConstantsPtr layout;
+    layout.bind(new GpuNamedConstants());
+    addDef(*layout, "small", GCT_FLOAT4, 1, 2); // half a register
+    addDef(*layout, "wide", GCT_MATRIX_4X4, 1, 12); // three registers for sixteen values
+    addDef(*layout, "after", GCT_FLOAT4, 1);
+    GpuProgramParametersSharedPtr p = named(layout);
+    p->addSharedParameters(shared);
+    p->_copySharedParams();
+    EXPECT_EQ(p->getFloatConstantList(), FloatConstantList(18, 0.0f));
+}
