@@ -60,7 +60,9 @@ TextureUnitState::TextureUnitState(Pass* parent, const String& texName, unsigned
     setTextureCoordSet(texCoordSet);
 }
 
-TextureUnitState::TextureUnitState(const TextureUnitState& oth) : mParent(oth.mParent) { *this = oth; }
+// The copy belongs to no pass until one adopts it, so copying neither loads it nor touches the
+// original's pass.
+TextureUnitState::TextureUnitState(const TextureUnitState& oth) : mParent(nullptr) { *this = oth; }
 
 TextureUnitState::~TextureUnitState() { destroyControllers(); }
 

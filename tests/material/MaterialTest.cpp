@@ -8,6 +8,7 @@
 #include "ZorvHighLevelGpuProgramManager.h"
 #include "ZorvLodStrategy.h"
 #include "ZorvLodStrategyManager.h"
+#include "ZorvResourceGroupManager.h"
 #include "ZorvTextureUnitState.h"
 
 using namespace Zorv;
@@ -496,6 +497,17 @@ TEST_F(MaterialTest, ShadowMaterialsAreFoundByNameNowOrWhenLoading) {
     EXPECT_EQ(t->getShadowReceiverMaterial(), receiver) << "looked up again when the technique loads";
     EXPECT_TRUE(receiver->isLoaded());
     EXPECT_TRUE(caster->isLoaded());
+}
+
+TEST_F(MaterialTest, TheManagerServesTheMaterialResourceTypeAndRefusesManualMaterials) {
+    EXPECT_EQ(ResourceGroupManager::getSingleton()._getResourceManager("Material"),
+              MaterialManager::getSingletonPtr());
+    EXPECT_FLOAT_EQ(MaterialManager::getSingleton().getLoadingOrder(), 100.0f);
+    MaterialPtr manual =
+        MaterialManager::getSingleton().create("Handmade", "General", true).staticCast<Material>();
+    EXPECT_FALSE(manual->isManuallyLoaded());
+    EXPECT_TRUE(log.contains("Material Handmade was requested with isManual=true, but this is not applicable for "
+                             "materials; the flag has been reset to false"));
 }
 
 TEST_F(MaterialTest, ChangingTechniquesMarksTheMaterialForCompilationAndUnloadsIt) {
