@@ -1,8 +1,9 @@
 // Zorv demo: starts the engine from a plug-in list, picks a render system (the OpenGL one when
-// it is available, else the null one), builds a small scene, runs a few frames through frame
-// listeners and writes the window's last frame to an image file (PNG by default).
+// it is available, else the null one), loads the meshes, materials and textures of media/,
+// places them as entities lit by a sun and a lamp, runs a few frames through frame listeners
+// and writes the window's last frame to an image file (PNG by default).
 //
-//   zorv-demo [--render-system NAME] [--frames N] [--output FILE.png|.ppm]
+//   zorv-demo [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,17 @@
 #include "Zorv.h"
 #include "ZorvCamera.h"
 #include "ZorvColourValue.h"
+#include "ZorvEntity.h"
 #include "ZorvImage.h"
 #include "ZorvLight.h"
+#include "ZorvMaterial.h"
+#include "ZorvMaterialManager.h"
+#include "ZorvPass.h"
 #include "ZorvPixelBox.h"
+#include "ZorvResourceGroupManager.h"
 #include "ZorvSceneNode.h"
+#include "ZorvTechnique.h"
+#include "ZorvTextureUnitState.h"
 #include "ZorvViewport.h"
 
 namespace {
@@ -80,17 +88,38 @@ void writeImage(const Zorv::String& file, Zorv::RenderTarget* target) {
     std::printf("wrote %s (%ux%u), centre pixel %u %u %u\n", file.c_str(), w, h, c[0], c[1], c[2]);
 }
 
+// The media materials come from media.material once the material script translator reads it;
+// until then (or when the file is missing) the demo makes the same materials in code.
+void ensureMaterial(const Zorv::String& name, const Zorv::ColourValue& diffuse, const Zorv::ColourValue& specular,
+                    Zorv::Real shininess, const Zorv::String& texture) {
+    Zorv::MaterialManager& mm = Zorv::MaterialManager::getSingleton();
+    if (mm.resourceExists(name)) return;
+    Zorv::MaterialPtr m = mm.create(name, "General").staticCast<Zorv::Material>();
+    if (m->getNumTechniques() == 0) m->createTechnique();
+    Zorv::Technique* t = m->getTechnique(0);
+    if (t->getNumPasses() == 0) t->createPass();
+    Zorv::Pass* p = t->getPass(0);
+    p->setAmbient(diffuse);
+    p->setDiffuse(diffuse);
+    p->setSpecular(specular);
+    p->setShininess(shininess);
+    if (!texture.empty()) p->createTextureUnitState(texture);
+    std::printf("material %s made in code\n", name.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    Zorv::String wanted, output = "zorv-demo.png";
+    Zorv::String wanted, output = "zorv-demo.png", media = ZORV_DEMO_MEDIA_DIR;
     int frames = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--render-system")) wanted = argv[i + 1];
         else if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--output")) output = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--media")) media = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--render-system NAME] [--frames N] [--output FILE.png|.ppm]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -117,20 +146,64 @@ int main(int argc, char** argv) {
         std::printf("window '%s' %ux%u, primary: %s\n", window->getName().c_str(), window->getWidth(),
                     window->getHeight(), window->isPrimary() ? "yes" : "no");
 
+        Zorv::ResourceGroupManager::getSingleton().addResourceLocation(media, "FileSystem", "General");
+        Zorv::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();
+        ensureMaterial("Media/Crate", Zorv::ColourValue(1, 1, 1), Zorv::ColourValue::Black, 0, "crate.tga");
+        ensureMaterial("Media/Sphere", Zorv::ColourValue(0.2f, 0.4f, 0.8f), Zorv::ColourValue::White, 40, "");
+        ensureMaterial("Media/Torus", Zorv::ColourValue(0.9f, 0.7f, 0.1f), Zorv::ColourValue(1, 1, 0.8f), 64, "");
+        ensureMaterial("Media/Terrain", Zorv::ColourValue(0.35f, 0.6f, 0.25f), Zorv::ColourValue::Black, 0, "");
+
         Zorv::SceneManager* scene = root.createSceneManager("SampleSceneManager", "demo scene");
         std::printf("scene manager '%s' of type %s\n", scene->getName().c_str(), scene->getTypeName().c_str());
+        scene->setAmbientLight(Zorv::ColourValue(0.3f, 0.3f, 0.35f));
 
         Zorv::Camera* camera = scene->createCamera("main camera");
-        Zorv::SceneNode* camNode = scene->getRootSceneNode()->createChildSceneNode(Zorv::Vector3(0, 5, 20));
+        camera->setNearClipDistance(0.5f);
+        camera->setFarClipDistance(500);
+        Zorv::SceneNode* camNode = scene->getRootSceneNode()->createChildSceneNode(Zorv::Vector3(0, 7, 13));
         camNode->attachObject(camera);
-        camera->lookAt(Zorv::Vector3::ZERO);
+        camera->lookAt(Zorv::Vector3(0, 1.2f, 0));
         Zorv::Viewport* vp = window->addViewport(camera);
         vp->setBackgroundColour(Zorv::ColourValue(0.1f, 0.2f, 0.4f));
+        camera->setAspectRatio(Zorv::Real(vp->getActualWidth()) / Zorv::Real(vp->getActualHeight()));
 
+        // The scene: a ground patch, a crate, a sphere and a torus on it.
+        struct Placement {
+            const char* mesh;
+            Zorv::Vector3 position;
+            Zorv::Real scale;
+        };
+        const Placement placements[] = {
+            {"terrain.mesh", Zorv::Vector3(0, 0, 0), 1.0f},
+            {"crate.mesh", Zorv::Vector3(-3.2f, 1.7f, 0.5f), 1.8f},
+            {"sphere.mesh", Zorv::Vector3(0, 2.0f, 1.5f), 1.0f},
+            {"torus.mesh", Zorv::Vector3(3.2f, 1.8f, 0.5f), 1.2f},
+        };
         Zorv::SceneNode* spinner = scene->getRootSceneNode()->createChildSceneNode("spinner");
-        Zorv::MovableObject* light = root.getMovableObjectFactory("Light")->createInstance("sun", scene);
-        spinner->createChildSceneNode(Zorv::Vector3(10, 10, 0))->attachObject(light);
+        for (const Placement& pl : placements) {
+            Zorv::Entity* ent = scene->createEntity(pl.mesh, pl.mesh);
+            Zorv::SceneNode* n = (std::strcmp(pl.mesh, "terrain.mesh") ? spinner : scene->getRootSceneNode())
+                                     ->createChildSceneNode(pl.position);
+            n->setScale(pl.scale, pl.scale, pl.scale);
+            n->attachObject(ent);
+            const Zorv::AxisAlignedBox& b = ent->getBoundingBox();
+            std::printf("entity %s: %u sub-entities, material %s, bounds (%.1f %.1f %.1f)-(%.1f %.1f %.1f)\n", pl.mesh,
+                        ent->getNumSubEntities(), ent->getSubEntity(0u)->getMaterialName().c_str(), b.getMinimum().x,
+                        b.getMinimum().y, b.getMinimum().z, b.getMaximum().x, b.getMaximum().y, b.getMaximum().z);
+        }
 
+        Zorv::Light* sun = scene->createLight("sun");
+        sun->setType(Zorv::Light::LT_DIRECTIONAL);
+        sun->setDirection(Zorv::Vector3(-0.5f, -1, -0.6f).normalisedCopy());
+        sun->setDiffuseColour(Zorv::ColourValue(0.8f, 0.8f, 0.75f));
+        sun->setSpecularColour(Zorv::ColourValue(0.5f, 0.5f, 0.5f));
+        scene->getRootSceneNode()->attachObject(sun);
+        Zorv::Light* lamp = scene->createLight("lamp");
+        lamp->setType(Zorv::Light::LT_POINT);
+        lamp->setPosition(2, 4, 4);
+        lamp->setDiffuseColour(Zorv::ColourValue(1.0f, 0.6f, 0.3f));
+        lamp->setAttenuation(40, 1, 0.02f, 0.0f);
+        scene->getRootSceneNode()->attachObject(lamp);
         FramePrinter printer(frames, spinner);
         root.addFrameListener(&printer);
         root.startRendering();
@@ -139,8 +212,6 @@ int main(int argc, char** argv) {
                     window->getLastFPS());
         writeImage(output, window);
 
-        light->detachFromParent();
-        root.getMovableObjectFactory("Light")->destroyInstance(light);
         root.destroySceneManager(scene);
         root.shutdown();
     } catch (const Zorv::Exception& e) {
