@@ -13,6 +13,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Zorv {
@@ -393,6 +394,7 @@ public:
 private:
     StringVector mScriptPatterns;
     std::vector<ScriptTranslatorManager*> mManagers;
+    std::unique_ptr<ScriptTranslatorManager> mBuiltinTranslatorManager;
     ScriptCompiler mCompiler;
 };
 

@@ -8,4 +8,11 @@ list(APPEND ZORV_CORE_SOURCES
     script/ZorvScriptLexer.cpp
     script/ZorvScriptParser.cpp
     script/ZorvScriptTranslator.cpp
+    script/ZorvMaterialTranslators.cpp
+    script/ZorvTextureUnitTranslator.cpp
+    script/ZorvProgramTranslators.cpp
+    script/ZorvTextureSourceTranslator.cpp
+)
+list(APPEND ZORV_HEADER_ONLY
+    ZorvScriptKeywordIds.h
 )

@@ -14,8 +14,9 @@ ScriptCompilerManager& ScriptCompilerManager::getSingleton() { return Singleton<
 ScriptCompilerManager* ScriptCompilerManager::getSingletonPtr() { return msSingleton; }
 
 ScriptCompilerManager::ScriptCompilerManager()
-    : mScriptPatterns{"*.program", "*.material", "*.particle", "*.compositor", "*.os"} {
-    // The built-in translators register here through addTranslatorManager once they exist.
+    : mScriptPatterns{"*.program", "*.material", "*.particle", "*.compositor", "*.os"},
+      mBuiltinTranslatorManager(std::make_unique<BuiltinScriptTranslatorManager>()) {
+    addTranslatorManager(mBuiltinTranslatorManager.get());
     if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) rgm->_registerScriptLoader(this);
 }
 
