@@ -111,6 +111,7 @@
 #include "ZorvSceneManagerEnumerator.h"
 #include "ZorvSceneNode.h"
 #include "ZorvScriptCompiler.h"
+#include "ZorvScriptKeywordIds.h"
 #include "ZorvScriptLexer.h"
 #include "ZorvScriptLoader.h"
 #include "ZorvScriptParser.h"

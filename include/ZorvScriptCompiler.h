@@ -380,6 +380,8 @@ public:
     void clearTranslatorManagers();
     /// The translator for `node` from the most recently added manager that has one, or null.
     ScriptTranslator* getTranslator(const AbstractNodePtr& node);
+    /// The built-in material, program and shared parameter translators (owned by this manager).
+    ScriptTranslatorManager* getBuiltinTranslatorManager() { return mBuiltinTranslatorManager.get(); }
     /// The compiler this manager parses its scripts with.
     ScriptCompiler* getCompiler() { return &mCompiler; }
 

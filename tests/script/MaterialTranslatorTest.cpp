@@ -18,11 +18,15 @@ struct TranslatorTest : ZorvTest::MaterialFixture {
     void SetUp() override {
         MaterialFixture::SetUp();
         if (HasFatalFailure()) return;
-        compiler = ScriptCompilerManager::getSingleton().getCompiler();
+        ScriptCompilerManager& scm = ScriptCompilerManager::getSingleton();
+        scm.addTranslatorManager(scm.getBuiltinTranslatorManager());
+        compiler = scm.getCompiler();
         compiler->setListener(&listener);
     }
     void TearDown() override {
         compiler->setListener(nullptr);
+        ScriptCompilerManager::getSingleton().removeTranslatorManager(
+            ScriptCompilerManager::getSingleton().getBuiltinTranslatorManager());
         MaterialFixture::TearDown();
     }
     bool compile(const String& text, const String& file = "test.material") {
