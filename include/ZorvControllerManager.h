@@ -21,7 +21,8 @@ namespace Zorv {
  * @brief Creates, owns and updates controllers; holds the shared frame-time source.
  *
  * Created by `Root::initialise`. The factory helpers wire the common combinations for texture
- * layers. Controllers are destroyed through `destroyController` by whoever asked for them.
+ * layers. Controllers are destroyed through `destroyController` by whoever asked for them, never
+ * with `delete`: the manager keeps them in its own blocks of memory.
  */
 class ZORV_EXPORT ControllerManager : public Singleton<ControllerManager> {
 public:

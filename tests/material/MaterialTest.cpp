@@ -510,6 +510,22 @@ TEST_F(MaterialTest, TheManagerServesTheMaterialResourceTypeAndRefusesManualMate
                              "materials; the flag has been reset to false"));
 }
 
+TEST_F(MaterialTest, MovingAndRemovingPassesRenumbersThem) {
+    Technique* t = makeMaterial("Order")->getTechnique(0);
+    Pass* a = t->getPass(0);
+    Pass* b = t->createPass();
+    Pass* c = t->createPass();
+    EXPECT_TRUE(t->movePass(2, 0));
+    EXPECT_EQ((std::vector<Pass*>{t->getPass(0), t->getPass(1), t->getPass(2)}), (std::vector<Pass*>{c, a, b}));
+    EXPECT_EQ((std::vector<int>{c->getIndex(), a->getIndex(), b->getIndex()}), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(a->getName(), "0") << "names stay as they were given";
+    t->removePass(0);
+    EXPECT_EQ(a->getIndex(), 0);
+    EXPECT_EQ(b->getIndex(), 1);
+    EXPECT_EQ(Pass::getPassGraveyard().count(c), 1u);
+    EXPECT_EQ(t->getPass("0"), a);
+}
+
 TEST_F(MaterialTest, ChangingTechniquesMarksTheMaterialForCompilationAndUnloadsIt) {
     MaterialPtr mat = makeMaterial("Dirty");
     mat->load();
