@@ -170,6 +170,35 @@ TEST_F(GLProgramTest, SamplersReadTheTextureUnitsTheirParametersName) {
     for (int i = 0; i < 2; ++i) tm.remove(textures[i]->getHandle());
 }
 
+// Each iteration of a pass sends only the new pass iteration number to the linked program: with
+// additive blending three iterations add up 0, 0.25 and 0.5.
+TEST_F(GLProgramTest, PassIterationsReachTheLinkedProgram) {
+    HighLevelGpuProgramPtr vs = glsl("pass through", kPassThroughVertex, GPT_VERTEX_PROGRAM);
+    HighLevelGpuProgramPtr fs = glsl("by iteration",
+                                     "#version 120\nuniform float iteration;\n"
+                                     "void main() { gl_FragColor = vec4(iteration * 0.25, 0.0, 0.0, 1.0); }\n",
+                                     GPT_FRAGMENT_PROGRAM);
+    ASSERT_TRUE(fs->isSupported());
+    GpuProgramParametersSharedPtr params = fs->createParameters();
+    params->setNamedAutoConstant("iteration", GpuProgramParameters::ACT_PASS_ITERATION_NUMBER);
+    AutoParamDataSource source;
+    params->_updateAutoParams(&source, GPV_ALL);
+
+    clear(ColourValue::Black);
+    RenderSystem* rs = gl().rs;
+    rs->_setCullingMode(CULL_NONE);
+    rs->_setSceneBlending(SBF_ONE, SBF_ONE);
+    rs->bindGpuProgram(vs.get());
+    rs->bindGpuProgram(fs.get());
+    rs->bindGpuProgramParameters(GPT_FRAGMENT_PROGRAM, params, GPV_ALL);
+    rs->setCurrentPassIterationCount(3);
+    Mesh q(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0, ColourValue::White));
+    q.draw();
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(0.75f, 0, 0, 1)));
+    rs->_setSceneBlending(SBF_ONE, SBF_ZERO);
+    rs->setCurrentPassIterationCount(1);
+}
+
 TEST_F(GLProgramTest, ArbFragmentProgramTakesItsColourFromALocalParameter) {
     GpuProgramManager& mgr = GpuProgramManager::getSingleton();
     if (!mgr.isSyntaxSupported("arbfp1")) GTEST_SKIP() << "the driver has no ARB fragment programs";
