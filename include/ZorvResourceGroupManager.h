@@ -278,6 +278,8 @@ protected:
     ResourceGroup* findGroupWithResource(const String& filename);
     bool resourceExists(ResourceGroup* group, const String& filename);
     void initialiseGroup(ResourceGroup* grp);
+    /// The one loop behind `prepareResourceGroup` (load false) and `loadResourceGroup` (load true).
+    void prepareOrLoadGroup(const String& name, bool load, bool mainResources, bool worldGeometry);
     void parseResourceGroupScripts(ResourceGroup* grp);
     void createDeclaredResources(ResourceGroup* grp);
     void addCreatedResource(ResourcePtr& res, ResourceGroup& group);

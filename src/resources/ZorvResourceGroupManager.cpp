@@ -11,6 +11,22 @@
 
 namespace Zorv {
 
+namespace {
+
+// Makes a group the current one for the length of an operation, however the operation ends.
+template <typename Group> class CurrentGroupScope {
+public:
+    CurrentGroupScope(Group*& current, Group* grp) : mCurrent(current) { mCurrent = grp; }
+    ~CurrentGroupScope() { mCurrent = nullptr; }
+    CurrentGroupScope(const CurrentGroupScope&) = delete;
+    CurrentGroupScope& operator=(const CurrentGroupScope&) = delete;
+
+private:
+    Group*& mCurrent;
+};
+
+} // namespace
+
 template <> ResourceGroupManager* Singleton<ResourceGroupManager>::msSingleton = nullptr;
 
 ResourceGroupManager& ResourceGroupManager::getSingleton() { return Singleton<ResourceGroupManager>::getSingleton(); }
@@ -174,7 +190,7 @@ void ResourceGroupManager::initialiseGroup(ResourceGroup* grp) {
     for (auto& entry : grp->loadResourceOrderMap) before[entry.first] = entry.second->size();
 
     grp->groupStatus = GS_INITIALISING;
-    mCurrentGroup = grp;
+    CurrentGroupScope<ResourceGroup> current(mCurrentGroup, grp);
     try {
         parseResourceGroupScripts(grp);
         createDeclaredResources(grp);
@@ -191,11 +207,9 @@ void ResourceGroupManager::initialiseGroup(ResourceGroup* grp) {
         for (ResourcePtr& res : created)
             if (res->getCreator()) res->getCreator()->remove(res);
         grp->groupStatus = GS_UNINITIALISED;
-        mCurrentGroup = nullptr;
         throw;
     }
     grp->groupStatus = GS_INITIALISED;
-    mCurrentGroup = nullptr;
 }
 
 void ResourceGroupManager::parseResourceGroupScripts(ResourceGroup* grp) {
@@ -255,85 +269,72 @@ void ResourceGroupManager::createDeclaredResources(ResourceGroup* grp) {
 
 void ResourceGroupManager::prepareResourceGroup(const String& name, bool prepareMainResources,
                                                 bool prepareWorldGeometry) {
-    resourcesLog("Preparing resource group '" + name + "' - Resources: " + flag(prepareMainResources) +
-                 " World Geometry: " + flag(prepareWorldGeometry));
-    ResourceGroup* grp = requireGroup(name, "ResourceGroupManager::prepareResourceGroup", false);
-    mCurrentGroup = grp;
-    try {
-        const bool withWorld = prepareWorldGeometry && !grp->worldGeometry.empty();
-        size_t resourceCount = 0;
-        if (prepareMainResources)
-            for (auto& entry : grp->loadResourceOrderMap) resourceCount += entry.second->size();
-        if (withWorld) resourceCount += worldGeometryEstimateHook(grp);
-
-        fireResourceGroupPrepareStarted(name, resourceCount);
-        if (prepareMainResources) {
-            for (auto& entry : grp->loadResourceOrderMap) {
-                LoadUnloadResourceList& list = *entry.second;
-                for (size_t i = 0; i < list.size();) {
-                    ResourcePtr res = list[i];
-                    fireResourcePrepareStarted(res);
-                    res->prepare(false);
-                    fireResourcePrepareEnded();
-                    // A resource that moved to another group has left the list: stay at this position.
-                    if (i < list.size() && list[i] == res) ++i;
-                }
-            }
-        }
-        if (withWorld) worldGeometryPrepareHook(grp);
-        fireResourceGroupPrepareEnded(name);
-    } catch (...) {
-        mCurrentGroup = nullptr;
-        throw;
-    }
-    mCurrentGroup = nullptr;
-    resourcesLog("Finished preparing resource group " + name);
+    prepareOrLoadGroup(name, false, prepareMainResources, prepareWorldGeometry);
 }
 
 void ResourceGroupManager::loadResourceGroup(const String& name, bool loadMainResources, bool loadWorldGeometry) {
-    resourcesLog("Loading resource group '" + name + "' - Resources: " + flag(loadMainResources) +
-                 " World Geometry: " + flag(loadWorldGeometry));
-    ResourceGroup* grp = requireGroup(name, "ResourceGroupManager::loadResourceGroup", false);
-    mCurrentGroup = grp;
-    try {
-        const bool withWorld = loadWorldGeometry && !grp->worldGeometry.empty();
+    prepareOrLoadGroup(name, true, loadMainResources, loadWorldGeometry);
+}
+
+void ResourceGroupManager::prepareOrLoadGroup(const String& name, bool load, bool mainResources, bool worldGeometry) {
+    resourcesLog(String(load ? "Loading" : "Preparing") + " resource group '" + name +
+                 "' - Resources: " + flag(mainResources) + " World Geometry: " + flag(worldGeometry));
+    ResourceGroup* grp = requireGroup(
+        name, load ? "ResourceGroupManager::loadResourceGroup" : "ResourceGroupManager::prepareResourceGroup", false);
+    {
+        // On failure the group keeps its status; only the running operation ends.
+        CurrentGroupScope<ResourceGroup> current(mCurrentGroup, grp);
+        const bool withWorld = worldGeometry && !grp->worldGeometry.empty();
         size_t resourceCount = 0;
-        if (loadMainResources)
+        if (mainResources)
             for (auto& entry : grp->loadResourceOrderMap) resourceCount += entry.second->size();
         if (withWorld) resourceCount += worldGeometryEstimateHook(grp);
 
-        fireResourceGroupLoadStarted(name, resourceCount);
-        if (loadMainResources) {
+        if (load)
+            fireResourceGroupLoadStarted(name, resourceCount);
+        else
+            fireResourceGroupPrepareStarted(name, resourceCount);
+        if (mainResources) {
             for (auto& entry : grp->loadResourceOrderMap) {
                 LoadUnloadResourceList& list = *entry.second;
                 for (size_t i = 0; i < list.size();) {
                     ResourcePtr res = list[i];
-                    fireResourceLoadStarted(res);
-                    res->load(false);
-                    fireResourceLoadEnded();
-                    // An "Autodetect" resource found elsewhere has left this list: the next one
-                    // now stands at this position.
+                    if (load) {
+                        fireResourceLoadStarted(res);
+                        res->load(false);
+                        fireResourceLoadEnded();
+                    } else {
+                        fireResourcePrepareStarted(res);
+                        res->prepare(false);
+                        fireResourcePrepareEnded();
+                    }
+                    // A resource that moved to another group (an "Autodetect" one found elsewhere)
+                    // has left this list: the next one now stands at this position.
                     if (i < list.size() && list[i] == res) ++i;
                 }
             }
         }
-        if (withWorld) worldGeometryLoadHook(grp);
-        fireResourceGroupLoadEnded(name);
-        grp->groupStatus = GS_LOADED;
-    } catch (...) {
-        // The group keeps its status; only the running operation ends.
-        mCurrentGroup = nullptr;
-        throw;
+        if (withWorld) {
+            if (load)
+                worldGeometryLoadHook(grp);
+            else
+                worldGeometryPrepareHook(grp);
+        }
+        if (load) {
+            fireResourceGroupLoadEnded(name);
+            grp->groupStatus = GS_LOADED;
+        } else {
+            fireResourceGroupPrepareEnded(name);
+        }
     }
-    mCurrentGroup = nullptr;
-    resourcesLog("Finished loading resource group " + name);
+    resourcesLog(String("Finished ") + (load ? "loading" : "preparing") + " resource group " + name);
 }
 
 void ResourceGroupManager::unloadResourceGroup(const String& name, bool reloadableOnly) {
     resourcesLog("Unloading resource group " + name);
     ResourceGroup* grp = requireGroup(name, "ResourceGroupManager::unloadResourceGroup", false);
-    mCurrentGroup = grp;
-    try {
+    {
+        CurrentGroupScope<ResourceGroup> current(mCurrentGroup, grp);
         for (auto oi = grp->loadResourceOrderMap.rbegin(); oi != grp->loadResourceOrderMap.rend(); ++oi) {
             LoadUnloadResourceList& list = *oi->second;
             for (size_t i = 0; i < list.size(); ++i) {
@@ -342,19 +343,15 @@ void ResourceGroupManager::unloadResourceGroup(const String& name, bool reloadab
             }
         }
         grp->groupStatus = GS_INITIALISED;
-    } catch (...) {
-        mCurrentGroup = nullptr;
-        throw;
     }
-    mCurrentGroup = nullptr;
     resourcesLog("Finished unloading resource group " + name);
 }
 
 void ResourceGroupManager::unloadUnreferencedResourcesInGroup(const String& name, bool reloadableOnly) {
     resourcesLog("Unloading unused resources in resource group " + name);
     ResourceGroup* grp = requireGroup(name, "ResourceGroupManager::unloadUnreferencedResourcesInGroup", false);
-    mCurrentGroup = grp;
-    try {
+    {
+        CurrentGroupScope<ResourceGroup> current(mCurrentGroup, grp);
         for (auto oi = grp->loadResourceOrderMap.rbegin(); oi != grp->loadResourceOrderMap.rend(); ++oi) {
             LoadUnloadResourceList& list = *oi->second;
             for (size_t i = 0; i < list.size(); ++i) {
@@ -364,11 +361,7 @@ void ResourceGroupManager::unloadUnreferencedResourcesInGroup(const String& name
                 if (!reloadableOnly || res->isReloadable()) res->unload();
             }
         }
-    } catch (...) {
-        mCurrentGroup = nullptr;
-        throw;
     }
-    mCurrentGroup = nullptr;
     resourcesLog("Finished unloading unused resources in resource group " + name);
 }
 
@@ -386,15 +379,11 @@ void ResourceGroupManager::dropGroupContents(ResourceGroup* grp) {
 void ResourceGroupManager::clearResourceGroup(const String& name) {
     resourcesLog("Clearing resource group " + name);
     ResourceGroup* grp = requireGroup(name, "ResourceGroupManager::clearResourceGroup", false);
-    mCurrentGroup = grp;
-    try {
+    {
+        CurrentGroupScope<ResourceGroup> current(mCurrentGroup, grp);
         dropGroupContents(grp);
-    } catch (...) {
-        mCurrentGroup = nullptr;
-        throw;
+        grp->groupStatus = GS_UNINITIALISED;
     }
-    grp->groupStatus = GS_UNINITIALISED;
-    mCurrentGroup = nullptr;
     resourcesLog("Finished clearing resource group " + name);
 }
 
@@ -402,14 +391,10 @@ void ResourceGroupManager::destroyResourceGroup(const String& name) {
     resourcesLog("Destroying resource group " + name);
     ResourceGroup* grp = requireGroup(name, "ResourceGroupManager::destroyResourceGroup", false);
     unloadResourceGroup(name, false);
-    mCurrentGroup = grp;
-    try {
+    {
+        CurrentGroupScope<ResourceGroup> current(mCurrentGroup, grp);
         dropGroupContents(grp);
-    } catch (...) {
-        mCurrentGroup = nullptr;
-        throw;
     }
-    mCurrentGroup = nullptr;
     mResourceGroupMap.erase(name);
     deleteGroup(grp);
 }
