@@ -15,18 +15,9 @@ GLTextureManager::GLTextureManager(GLRenderSystem& rs) : mRenderSystem(rs) {
     DDSCodec::setKeepCompressedDXT(mDXT);
 }
 
-GLTextureManager::~GLTextureManager() {
-    // Textures still held outside lose their GL objects now, while the context and the render
-    // system (which destroys their render targets) are alive.
-    for (auto& entry : mResourcesByHandle) {
-        Texture* tex = static_cast<Texture*>(entry.second.get());
-        if (tex->isLoaded())
-            tex->unload();
-        else
-            tex->freeInternalResources();
-    }
-    removeAll();
-}
+// Textures still held outside lose their GL objects now, while the context and the render
+// system (which destroys their render targets) are alive, and forget this manager.
+GLTextureManager::~GLTextureManager() { releaseTextures(); }
 
 PixelFormat GLTextureManager::getNativeFormat(TextureType ttype, PixelFormat format, int usage) {
     // GL compresses 2-D surfaces only (cube faces are 2-D).

@@ -7,6 +7,7 @@
 
 #include "ZorvGLContext.h"
 #include "ZorvMeshManager.h"
+#include "ZorvTextureManager.h"
 #include "ZorvRenderWindow.h"
 
 #if defined(ZORV_GL_TEST_HAS_X11)
@@ -82,6 +83,9 @@ TEST_F(GLContextTest, BufferKeptAcrossShutdownDoesNotDeleteTheNextContextsBuffer
     HardwareVertexBufferSharedPtr survivor = HardwareBufferManager::getSingleton().createVertexBuffer(
         16, 1, HardwareBuffer::USAGE_STATIC);
     survivor->writeData(0, 16, oldData);
+    // So is a texture: it loses its GL object with the context and its manager.
+    TexturePtr oldTexture = TextureManager::getSingleton().createManual(
+        "zorv_survivor", "General", TEX_TYPE_2D, 4, 4, 0, PF_A8R8G8B8, TU_STATIC);
 
     // A new context, which may hand out the same buffer names again. Meshes hold vertex data
     // whose declarations the buffer manager owns, and the manager goes with the render system.
@@ -101,6 +105,9 @@ TEST_F(GLContextTest, BufferKeptAcrossShutdownDoesNotDeleteTheNextContextsBuffer
     }
     // The old buffer goes now: its name is dead with its context, whatever uses it today.
     survivor.reset();
+    EXPECT_THROW(oldTexture->getBuffer(), InvalidParametersException);
+    EXPECT_THROW(oldTexture->createInternalResources(), InvalidStateException) << "its manager is gone";
+    oldTexture.reset();
     for (int i = 0; i < 8; ++i) {
         float back[4] = {};
         fresh[size_t(i)]->readData(0, 16, back);
