@@ -147,6 +147,8 @@ void BM_RenderSceneHandLoopBaseline(benchmark::State& state) {
     RenderOperation op;
     scene.objects[0]->getRenderOperation(op);
     for (auto _ : state) {
+        // The same target as the scene's frame, so the clear costs the same.
+        rs->_setViewport(scene.viewport);
         rs->_beginGeometryCount();
         rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, ColourValue::Black, 1.0f, 0);
         rs->_beginFrame();
