@@ -16,9 +16,7 @@ ScriptCompilerManager* ScriptCompilerManager::getSingletonPtr() { return msSingl
 ScriptCompilerManager::ScriptCompilerManager()
     : mScriptPatterns{"*.program", "*.material", "*.particle", "*.compositor", "*.os"},
       mBuiltinTranslatorManager(std::make_unique<BuiltinScriptTranslatorManager>()) {
-    // The built-in translators are not registered yet: with them, zorv-view's test run over a
-    // material naming a missing texture ends in a leak-checker crash that is not understood yet.
-    // Call addTranslatorManager(getBuiltinTranslatorManager()) to use them.
+    addTranslatorManager(mBuiltinTranslatorManager.get());
     if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) rgm->_registerScriptLoader(this);
 }
 

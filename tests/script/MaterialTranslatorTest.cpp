@@ -18,15 +18,11 @@ struct TranslatorTest : ZorvTest::MaterialFixture {
     void SetUp() override {
         MaterialFixture::SetUp();
         if (HasFatalFailure()) return;
-        ScriptCompilerManager& scm = ScriptCompilerManager::getSingleton();
-        scm.addTranslatorManager(scm.getBuiltinTranslatorManager());
-        compiler = scm.getCompiler();
+        compiler = ScriptCompilerManager::getSingleton().getCompiler();
         compiler->setListener(&listener);
     }
     void TearDown() override {
         compiler->setListener(nullptr);
-        ScriptCompilerManager::getSingleton().removeTranslatorManager(
-            ScriptCompilerManager::getSingleton().getBuiltinTranslatorManager());
         MaterialFixture::TearDown();
     }
     bool compile(const String& text, const String& file = "test.material") {

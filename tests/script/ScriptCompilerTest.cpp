@@ -341,6 +341,14 @@ TEST(CompilerManager, TranslatesConcreteObjectsThroughTheLatestManager) {
     manager.setListener(&listener);
     EXPECT_EQ(manager.getCompiler()->getListener(), &listener);
 
+    // The built-in translators come registered; this test watches its own managers only.
+    ObjectAbstractNode* materialNode = new ObjectAbstractNode(nullptr);
+    materialNode->id = 3;
+    const AbstractNodePtr material(materialNode);
+    EXPECT_EQ(manager.getTranslator(material), manager.getBuiltinTranslatorManager()->getTranslator(material));
+    EXPECT_NE(manager.getTranslator(material), nullptr);
+    manager.clearTranslatorManagers();
+
     RecordingTranslatorManager materials("material"), passes("pass"), materialsToo("material");
     manager.addTranslatorManager(&materials);
     manager.addTranslatorManager(&passes);

@@ -424,6 +424,9 @@ int main(int argc, char** argv) {
             // Texture names in the script are relative to its folder.
             String dir = fs::path(o.materialFile).parent_path().string();
             ResourceGroupManager::getSingleton().addResourceLocation(dir.empty() ? "." : dir, "FileSystem", "General");
+            // The viewer reads its materials itself (above); the folder is only for the textures.
+            ScriptCompilerManager& scm = ScriptCompilerManager::getSingleton();
+            scm.removeTranslatorManager(scm.getBuiltinTranslatorManager());
             ResourceGroupManager::getSingleton().initialiseResourceGroup("General");
         }
         Viewer viewer(rs, vp, mesh.get(), materials);
