@@ -1,7 +1,5 @@
 #include "ZorvPlatformInformation.h"
 
-#include <csetjmp>
-#include <csignal>
 #include <cstring>
 
 #include "ZorvLog.h"
@@ -73,34 +71,6 @@ String brandString() {
     return text;
 }
 
-sigjmp_buf sIllegalInstructionJump;
-
-void illegalInstructionHandler(int) { siglongjmp(sIllegalInstructionJump, 1); }
-
-/// Runs one SSE instruction under a SIGILL handler: an operating system that does not save the
-/// SSE registers leaves the instruction disabled even where the processor has it.
-bool operatingSystemSupportsSse() {
-    struct sigaction handler;
-    struct sigaction previous;
-    std::memset(&handler, 0, sizeof(handler));
-    handler.sa_handler = illegalInstructionHandler;
-    sigemptyset(&handler.sa_mask);
-    if (sigaction(SIGILL, &handler, &previous) != 0) return false;
-
-    volatile bool supported = true;
-    if (sigsetjmp(sIllegalInstructionJump, 1) == 0) {
-#if defined(__SSE__)
-        __asm__ __volatile__("xorps %%xmm0, %%xmm0" ::: "xmm0");
-#else
-        __asm__ __volatile__("xorps %%xmm0, %%xmm0" ::: );
-#endif
-    } else {
-        supported = false;
-    }
-    sigaction(SIGILL, &previous, nullptr);
-    return supported;
-}
-
 uint detectFeatures() {
     using PI = PlatformInformation;
     const unsigned int maxStd = maxStandardLeaf();
@@ -139,8 +109,8 @@ uint detectFeatures() {
         }
     }
 
-    const uint sseBits = PI::CPU_FEATURE_SSE | PI::CPU_FEATURE_SSE2 | PI::CPU_FEATURE_SSE3;
-    if ((features & sseBits) && !operatingSystemSupportsSse()) features &= ~sseBits;
+    // The processor's bits are the answer: x86-64 has SSE and SSE2 by definition, and Linux saves
+    // the SSE registers of every process, so no probe of the operating system is needed.
     return features;
 }
 
