@@ -59,8 +59,16 @@ void NullHighLevelGpuProgram::loadFromSource() {
 void NullHighLevelGpuProgram::buildConstantDefinitions() const {
     createParameterMappingStructures(true);
     GpuNamedConstants& named = *mConstantDefs;
-    // Statements split at ';' with the words of each.
-    for (const String& statement : StringUtil::split(mSource, ";")) {
+    // Line comments and preprocessor lines ("#version") are dropped first, so that they do not
+    // join the declaration after them; then statements split at ';' with the words of each.
+    String code;
+    for (const String& rawLine : StringUtil::split(mSource, "\n")) {
+        String line = rawLine.substr(0, rawLine.find("//"));
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first != String::npos && line[first] == '#') continue;
+        code += line + "\n";
+    }
+    for (const String& statement : StringUtil::split(code, ";")) {
         StringVector words = StringUtil::split(statement, " \t\r\n");
         if (words.size() != 3 || words[0] != "uniform") continue;
         GpuConstantDefinition def;
