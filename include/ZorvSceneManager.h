@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "ZorvAnimationState.h"
 #include "ZorvColourValue.h"
 #include "ZorvCommon.h"
 #include "ZorvHashedVector.h"
@@ -18,6 +19,7 @@
 #include "ZorvIteratorWrappers.h"
 #include "ZorvMatrix4.h"
 #include "ZorvPlane.h"
+#include "ZorvQuaternion.h"
 #include "ZorvRenderQueueSortingGrouping.h"
 #include "ZorvShadowCaster.h"
 
@@ -26,6 +28,8 @@
 namespace Zorv {
 
 struct VisibleObjectsBoundsInfo;
+class Animation;
+class Mesh;
 class AutoParamDataSource;
 class CompositorChain;
 class Entity;
@@ -244,9 +248,9 @@ public:
 
     /// Draws the queue with the viewport's invocation sequence, or group by group.
     virtual void _renderVisibleObjects();
-    /// Queues the enabled skies for `cam`; nothing until skies exist.
+    /// Moves the skies to `cam` and queues the enabled ones.
     virtual void _queueSkiesForRendering(Camera* cam);
-    /// Applies the scene's animations; nothing until scene animations exist.
+    /// Resets what the enabled scene animation states drive, then applies them (once per frame).
     virtual void _applySceneAnimations();
     /**
      * @brief Makes `pass` the render state (unless state changes are suppressed and not forced).
@@ -502,6 +506,122 @@ protected:
     std::vector<EntityMeshLodChangedEvent> mEntityMeshLodChangedEvents;
     std::vector<EntityMaterialLodChangedEvent> mEntityMaterialLodChangedEvents;
     uint64 mMovableNameCounter = 1;
+
+public:
+
+    // ---- scene animations ---------------------------------------------------------------
+
+    typedef std::map<String, Animation*> AnimationList;
+
+    /// An animation of this scene (node and numeric tracks). @throws ItemIdentityException for a duplicate.
+    virtual Animation* createAnimation(const String& name, Real length);
+    /// @throws ItemIdentityException when there is no animation of that name.
+    virtual Animation* getAnimation(const String& name) const;
+    virtual bool hasAnimation(const String& name) const;
+    /// Deletes the animation and its state. @throws ItemIdentityException when there is none of that name.
+    virtual void destroyAnimation(const String& name);
+    virtual void destroyAllAnimations();
+    /// A state for the animation of that name: time 0, its length, weight 1, disabled.
+    virtual AnimationState* createAnimationState(const String& animName);
+    virtual AnimationState* getAnimationState(const String& animName) const;
+    virtual bool hasAnimationState(const String& name) const;
+    virtual void destroyAnimationState(const String& name);
+    virtual void destroyAllAnimationStates();
+    const AnimationStateSet& getAnimationStates() const { return mAnimationStates; }
+
+    // ---- skies --------------------------------------------------------------------------
+
+    struct SkyPlaneGenParameters {
+        Real skyPlaneScale = 1000;
+        Real skyPlaneTiling = 10;
+        Real skyPlaneBow = 0;
+        int skyPlaneXSegments = 1;
+        int skyPlaneYSegments = 1;
+    };
+    struct SkyBoxGenParameters {
+        Real skyBoxDistance = 5000;
+    };
+    struct SkyDomeGenParameters {
+        Real skyDomeCurvature = 10;
+        Real skyDomeTiling = 8;
+        Real skyDomeDistance = 4000;
+        int skyDomeXSegments = 16;
+        int skyDomeYSegments = 16;
+        int skyDomeYSegments_keep = -1;
+    };
+
+    /**
+     * @brief A plane of sky `scale` x 100 across, kept at the camera, drawn first or last.
+     * @throws InvalidParametersException when the material does not exist.
+     */
+    virtual void setSkyPlane(bool enable, const Plane& plane, const String& materialName, Real scale = 1000,
+                             Real tiling = 10, bool drawFirst = true, Real bow = 0, int xsegments = 1,
+                             int ysegments = 1, const String& groupName = "General");
+    virtual void _setSkyPlane(bool enable, const Plane& plane, const String& materialName, Real scale = 1000,
+                              Real tiling = 10, uint8 renderQueue = 5, Real bow = 0, int xsegments = 1,
+                              int ysegments = 1, const String& groupName = "General");
+    virtual void setSkyPlaneEnabled(bool enable) { mSkyPlane.enabled = enable; }
+    virtual bool isSkyPlaneEnabled() const { return mSkyPlane.enabled; }
+    virtual SceneNode* getSkyPlaneNode() const { return mSkyPlane.node; }
+    virtual const SkyPlaneGenParameters& getSkyPlaneGenParameters() const { return mSkyPlaneGenParameters; }
+
+    /**
+     * @brief A box of sky `distance` from the camera on every side; a cubic texture or one frame a face.
+     * @throws InvalidParametersException when the material does not exist.
+     */
+    virtual void setSkyBox(bool enable, const String& materialName, Real distance = 5000, bool drawFirst = true,
+                           const Quaternion& orientation = Quaternion::IDENTITY, const String& groupName = "General");
+    virtual void _setSkyBox(bool enable, const String& materialName, Real distance = 5000, uint8 renderQueue = 5,
+                            const Quaternion& orientation = Quaternion::IDENTITY,
+                            const String& groupName = "General");
+    virtual void setSkyBoxEnabled(bool enable) { mSkyBox.enabled = enable; }
+    virtual bool isSkyBoxEnabled() const { return mSkyBox.enabled; }
+    virtual SceneNode* getSkyBoxNode() const { return mSkyBox.node; }
+    virtual const SkyBoxGenParameters& getSkyBoxGenParameters() const { return mSkyBoxGenParameters; }
+    /// The entity the sky box is drawn with (its mesh has one sub-mesh per face, or one for a cubic texture).
+    Entity* _getSkyBoxEntity() const { return mSkyBox.entities.empty() ? nullptr : mSkyBox.entities[0]; }
+
+    /**
+     * @brief Five curved planes of sky (no bottom) `distance` from the camera.
+     * @throws InvalidParametersException when the material does not exist.
+     */
+    virtual void setSkyDome(bool enable, const String& materialName, Real curvature = 10, Real tiling = 8,
+                            Real distance = 4000, bool drawFirst = true,
+                            const Quaternion& orientation = Quaternion::IDENTITY, int xsegments = 16,
+                            int ysegments = 16, int ysegments_keep = -1, const String& groupName = "General");
+    virtual void _setSkyDome(bool enable, const String& materialName, Real curvature = 10, Real tiling = 8,
+                             Real distance = 4000, uint8 renderQueue = 5,
+                             const Quaternion& orientation = Quaternion::IDENTITY, int xsegments = 16,
+                             int ysegments = 16, int ysegments_keep = -1, const String& groupName = "General");
+    virtual void setSkyDomeEnabled(bool enable) { mSkyDome.enabled = enable; }
+    virtual bool isSkyDomeEnabled() const { return mSkyDome.enabled; }
+    virtual SceneNode* getSkyDomeNode() const { return mSkyDome.node; }
+    virtual const SkyDomeGenParameters& getSkyDomeGenParameters() const { return mSkyDomeGenParameters; }
+
+protected:
+    /// One sky: its node (not in the graph) and the entities on it, made outside the collections.
+    struct SkyState {
+        bool enabled = false;
+        uint8 renderQueue = 5;
+        SceneNode* node = nullptr;
+        std::vector<Entity*> entities;
+    };
+    /// The dome's plane for one face (none for the bottom).
+    virtual SharedPtr<Mesh> createSkydomePlane(BoxPlane bp, Real curvature, Real tiling, Real distance,
+                                               const Quaternion& orientation, int xsegments, int ysegments,
+                                               int ySegmentsToKeep, const String& groupName);
+    /// Destroys a sky's entities through the entity factory.
+    void destroySkyEntities(SkyState& sky);
+    /// The scene animation and sky part of `clearScene`.
+    void clearSceneContents();
+
+    AnimationList mAnimationsList;
+    AnimationStateSet mAnimationStates;
+    SkyState mSkyPlane, mSkyBox, mSkyDome;
+    Plane mSkyPlanePlane;
+    SkyPlaneGenParameters mSkyPlaneGenParameters;
+    SkyBoxGenParameters mSkyBoxGenParameters;
+    SkyDomeGenParameters mSkyDomeGenParameters;
 
 public:
 

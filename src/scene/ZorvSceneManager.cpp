@@ -27,6 +27,7 @@ SceneManager::~SceneManager() {
 }
 
 void SceneManager::clearScene() {
+    clearSceneContents();
     destroyAllMovableObjects();
     // Cameras stay: viewports look through them across scene reloads.
     clearSceneNodes();

@@ -184,14 +184,6 @@ void SceneManager::setViewport(Viewport* vp) {
     if (MaterialManager* mm = MaterialManager::getSingletonPtr()) mm->setActiveScheme(vp->getMaterialScheme());
 }
 
-void SceneManager::_queueSkiesForRendering(Camera* /*cam*/) {
-    // Skies join with the scene contents.
-}
-
-void SceneManager::_applySceneAnimations() {
-    // Scene animations join with the scene contents.
-}
-
 void SceneManager::findLightsAffectingFrustum(const Camera* camera) {
     mTestLightInfos.clear();
     auto collIt = mMovableObjectCollectionMap.find("Light");
