@@ -282,13 +282,13 @@ void SceneManager::_setSkyBox(bool enable, const String& materialName, Real dist
             if (cubic) {
                 // The sky is always behind the scene: it writes no depth.
                 m->setDepthWriteEnabled(false);
-                sub->setMaterialName(m->getName(), ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+                sub->setMaterialName(m->getName(), m->getGroup());
                 continue;
             }
             const String faceMaterial = mName + "SkyBoxPlane" + StringConverter::toString(s);
             MaterialPtr fm = MaterialManager::getSingleton().getByName(faceMaterial, groupName).staticCast<Material>();
             if (fm.isNull())
-                fm = m->clone(faceMaterial);
+                fm = m->clone(faceMaterial, true, groupName);
             else
                 m->copyDetailsTo(fm);
             fm->load();

@@ -175,6 +175,27 @@ TEST_F(SceneContentsTest, SkyBoxFacesSurroundTheCameraWithoutDepthWritesInTheirQ
     EXPECT_NO_THROW(root->renderOneFrame());
 }
 
+TEST_F(SceneContentsTest, SkyBoxIsOneSectionForACubicTextureAndSixWithoutATextureUnit) {
+    MaterialPtr cubic = makeMaterial("cubic");
+    cubic->getTechnique(0)->getPass(0)->createTextureUnitState()->setCubicTextureName("space.dds", true);
+    makeMaterial("plain"); // no texture unit at all: one face each
+    sm->setSkyBox(true, "plain", 10);
+    EXPECT_EQ(sm->_getSkyBoxEntity()->getNumSubEntities(), 6u);
+    sm->setSkyBox(true, "cubic", 10);
+    Entity* box = sm->_getSkyBoxEntity();
+    ASSERT_EQ(box->getNumSubEntities(), 1u);
+    EXPECT_FALSE(cubic->getTechnique(0)->getPass(0)->getDepthWriteEnabled());
+    VertexData* vd = box->getMesh()->getSubMesh(0)->vertexData;
+    ASSERT_EQ(vd->vertexCount, 24u);
+    // Cube map coordinates: the corner's direction with z negated.
+    const float* v = static_cast<const float*>(vd->vertexBufferBinding->getBuffer(0)->lock(HardwareBuffer::LOCK_READ_ONLY));
+    for (int c = 0; c < 24; ++c) {
+        const Vector3 dir = Vector3(v[c * 6], v[c * 6 + 1], v[c * 6 + 2]).normalisedCopy();
+        EXPECT_TRUE(Vector3(v[c * 6 + 3], v[c * 6 + 4], -v[c * 6 + 5]).positionEquals(dir, 1e-5f)) << c;
+    }
+    vd->vertexBufferBinding->getBuffer(0)->unlock();
+}
+
 TEST_F(SceneContentsTest, SkyPlaneAndDomeAreBuiltAndQueuedFirst) {
     MaterialPtr sky = makeMaterial("clouds");
     camera->setPosition(0, 0, 0);
