@@ -29,7 +29,6 @@ namespace Zorv {
 
 struct VisibleObjectsBoundsInfo;
 class Animation;
-class Mesh;
 class AutoParamDataSource;
 class CompositorChain;
 class Entity;
@@ -606,10 +605,10 @@ protected:
         SceneNode* node = nullptr;
         std::vector<Entity*> entities;
     };
-    /// The dome's plane for one face (none for the bottom).
-    virtual SharedPtr<Mesh> createSkydomePlane(BoxPlane bp, Real curvature, Real tiling, Real distance,
-                                               const Quaternion& orientation, int xsegments, int ysegments,
-                                               int ySegmentsToKeep, const String& groupName);
+    /// Builds the dome's plane for one face and returns the mesh's name (empty for the bottom: none).
+    virtual String createSkydomePlane(BoxPlane bp, Real curvature, Real tiling, Real distance,
+                                      const Quaternion& orientation, int xsegments, int ysegments,
+                                      int ySegmentsToKeep, const String& groupName);
     /// Destroys a sky's entities through the entity factory.
     void destroySkyEntities(SkyState& sky);
     /// The scene animation and sky part of `clearScene`.

@@ -340,9 +340,9 @@ void SceneManager::_setSkyDome(bool enable, const String& materialName, Real cur
         destroySkyEntities(mSkyDome);
         for (int face = 0; face < 5; ++face) {
             const BoxPlane bp = static_cast<BoxPlane>(face);
-            MeshPtr plane = createSkydomePlane(bp, curvature, tiling, distance, orientation, xsegments, ysegments,
+            const String plane = createSkydomePlane(bp, curvature, tiling, distance, orientation, xsegments, ysegments,
                                                bp == BP_UP ? -1 : ysegments_keep, groupName);
-            Entity* ent = createSkyEntity(this, "SkyDomePlane" + StringConverter::toString(face), plane->getName());
+            Entity* ent = createSkyEntity(this, "SkyDomePlane" + StringConverter::toString(face), plane);
             ent->setMaterialName(m->getName(), groupName);
             mSkyDome.entities.push_back(ent);
             mSkyDome.node->attachObject(ent);
@@ -357,9 +357,9 @@ void SceneManager::_setSkyDome(bool enable, const String& materialName, Real cur
     mSkyDomeGenParameters.skyDomeYSegments_keep = ysegments_keep;
 }
 
-SharedPtr<Mesh> SceneManager::createSkydomePlane(BoxPlane bp, Real curvature, Real tiling, Real distance,
-                                                 const Quaternion& orientation, int xsegments, int ysegments,
-                                                 int ySegmentsToKeep, const String& groupName) {
+String SceneManager::createSkydomePlane(BoxPlane bp, Real curvature, Real tiling, Real distance,
+                                       const Quaternion& orientation, int xsegments, int ysegments,
+                                       int ySegmentsToKeep, const String& groupName) {
     Plane plane;
     plane.d = distance;
     Vector3 up = Vector3::UNIT_Y;
@@ -387,16 +387,17 @@ SharedPtr<Mesh> SceneManager::createSkydomePlane(BoxPlane bp, Real curvature, Re
         word = "Up";
         break;
     case BP_DOWN:
-        return MeshPtr();
+        return String();
     }
     plane.normal = orientation * plane.normal;
     up = orientation * up;
     const String meshName = mName + "SkyDomePlane_" + word;
     removeMesh(meshName, groupName);
-    return MeshManager::getSingleton().createCurvedIllusionPlane(
+    MeshManager::getSingleton().createCurvedIllusionPlane(
         meshName, groupName, plane, distance * 2, distance * 2, curvature, xsegments, ysegments, false, 1, tiling,
         tiling, up, orientation, HardwareBuffer::USAGE_DYNAMIC_WRITE_ONLY, HardwareBuffer::USAGE_STATIC_WRITE_ONLY,
         false, false, ySegmentsToKeep);
+    return meshName;
 }
 
 void SceneManager::_queueSkiesForRendering(Camera* cam) {
