@@ -18,7 +18,7 @@ namespace Zorv {
  * the instance is shared across shared-library boundaries. The checks below are made in
  * every build: a second instance would silently replace the first.
  */
-template <typename T> class Singleton {
+template <typename T> class ZORV_EXPORT Singleton {
 public:
     Singleton(const Singleton&) = delete;
     Singleton& operator=(const Singleton&) = delete;
