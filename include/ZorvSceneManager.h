@@ -611,6 +611,8 @@ protected:
                                       int ySegmentsToKeep, const String& groupName);
     /// Destroys a sky's entities through the entity factory.
     void destroySkyEntities(SkyState& sky);
+    /// A sky whose node is being destroyed loses its objects and is switched off.
+    void forgetSkyNode(SceneNode* node);
     /// The scene animation and sky part of `clearScene`.
     void clearSceneContents();
 

@@ -146,14 +146,19 @@ void SceneManager::destroySkyEntities(SkyState& sky) {
     sky.entities.clear();
 }
 
-void SceneManager::clearSceneContents() {
-    destroyAllAnimations();
-    // The sky nodes are in the node map and go with the other nodes.
+void SceneManager::forgetSkyNode(SceneNode* node) {
     for (SkyState* sky : {&mSkyPlane, &mSkyBox, &mSkyDome}) {
+        if (sky->node != node) continue;
         destroySkyEntities(*sky);
         sky->node = nullptr;
         sky->enabled = false;
     }
+}
+
+void SceneManager::clearSceneContents() {
+    destroyAllAnimations();
+    // The sky nodes are in the node map and go with the other nodes.
+    for (SkyState* sky : {&mSkyPlane, &mSkyBox, &mSkyDome}) forgetSkyNode(sky->node);
 }
 
 void SceneManager::setSkyPlane(bool enable, const Plane& plane, const String& materialName, Real scale, Real tiling,

@@ -121,6 +121,7 @@ void SceneManager::destroySceneNode(const String& name) {
             ++ti;
         }
     }
+    forgetSkyNode(sn);
     for (auto& cam : mSceneGraph.cameras) {
         if (cam.second->getAutoTrackTarget() == sn) cam.second->setAutoTracking(false);
     }

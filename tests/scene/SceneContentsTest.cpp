@@ -194,6 +194,15 @@ TEST_F(SceneContentsTest, SkyBoxIsOneSectionForACubicTextureAndSixWithoutATextur
         EXPECT_TRUE(Vector3(v[c * 6 + 3], v[c * 6 + 4], -v[c * 6 + 5]).positionEquals(dir, 1e-5f)) << c;
     }
     vd->vertexBufferBinding->getBuffer(0)->unlock();
+
+    // Its node destroyed by hand, the sky is off and nothing points at the freed node.
+    sm->destroySceneNode("SkyBoxNode");
+    EXPECT_FALSE(sm->isSkyBoxEnabled());
+    EXPECT_EQ(sm->_getSkyBoxEntity(), nullptr);
+    sm->setSkyBoxEnabled(true);
+    EXPECT_NO_THROW(root->renderOneFrame());
+    sm->setSkyBox(true, "plain", 10);
+    EXPECT_NE(sm->getSkyBoxNode(), nullptr);
 }
 
 TEST_F(SceneContentsTest, SkyPlaneAndDomeAreBuiltAndQueuedFirst) {
