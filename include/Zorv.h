@@ -62,6 +62,7 @@
 #include "ZorvLogManager.h"
 #include "ZorvMaterial.h"
 #include "ZorvMaterialManager.h"
+#include "ZorvMaterialSerializer.h"
 #include "ZorvMath.h"
 #include "ZorvMatrix3.h"
 #include "ZorvMatrix4.h"

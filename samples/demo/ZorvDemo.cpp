@@ -88,8 +88,8 @@ void writeImage(const Zorv::String& file, Zorv::RenderTarget* target) {
     std::printf("wrote %s (%ux%u), centre pixel %u %u %u\n", file.c_str(), w, h, c[0], c[1], c[2]);
 }
 
-// The media materials come from media.material once the material script translator reads it;
-// until then (or when the file is missing) the demo makes the same materials in code.
+// The media materials come from the scripts of media/ when its group is initialised; only when
+// a script is missing does the demo make the same materials in code.
 void ensureMaterial(const Zorv::String& name, const Zorv::ColourValue& diffuse, const Zorv::ColourValue& specular,
                     Zorv::Real shininess, const Zorv::String& texture) {
     Zorv::MaterialManager& mm = Zorv::MaterialManager::getSingleton();

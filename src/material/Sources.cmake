@@ -7,6 +7,7 @@ list(APPEND ZORV_CORE_SOURCES
     material/ZorvTechnique.cpp
     material/ZorvMaterial.cpp
     material/ZorvMaterialManager.cpp
+    material/ZorvMaterialSerializer.cpp
     material/ZorvAutoParamDataSource.cpp
     material/ZorvAutoParamDataSourcePass.cpp
     material/ZorvGpuNamedConstants.cpp
