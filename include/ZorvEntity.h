@@ -36,7 +36,8 @@ class TagPoint;
  * whose mesh is unloaded queues and animates nothing until the mesh is loaded again; a reloaded
  * mesh gets new sub-entities at the next queue update. Skeletal meshes are skinned on the
  * processor into working copies of their vertex data (or, when every first-pass vertex program
- * skins, by the programs from the bone matrices).
+ * skins, by the programs from the bone matrices). Morph and pose animation run on the processor
+ * into working copies of the animated vertex data.
  */
 class ZORV_EXPORT Entity : public MovableObject, public Resource::Listener {
 public:
@@ -153,6 +154,14 @@ public:
     // ---- working data -----------------------------------------------------------------------
     VertexData* _getSkelAnimVertexData() const { return mSkelAnimVertexData; }
     TempBlendedBufferInfo* _getSkelAnimTempBufferInfo() { return &mTempSkelAnimInfo; }
+    /// Copy of the shared vertex data that software morph and pose animation write into; null unless animated.
+    VertexData* _getSoftwareVertexAnimVertexData() const { return mSoftwareVertexAnimVertexData; }
+    TempBlendedBufferInfo* _getVertexAnimTempBufferInfo() { return &mTempVertexAnimInfo; }
+    /// A vertex track wrote the shared data this frame.
+    void _markBuffersUsedForAnimation() { mVertexAnimationAppliedThisFrame = true; }
+    bool _getBuffersMarkedForAnimation() const { return mVertexAnimationAppliedThisFrame; }
+    /// Clears the applied marks of the entity and every sub-entity.
+    void markBuffersUnusedForAnimation();
     /// The vertex data the entity draws its shared geometry from this frame.
     VertexData* getVertexDataForBinding();
     VertexDataBindChoice chooseVertexDataForBinding(bool hasVertexAnim) const;
@@ -175,6 +184,10 @@ protected:
     void prepareTempBlendBuffers();
     void updateAnimation();
     void cacheBoneMatrices();
+    /// Applies the vertex tracks of every enabled state to the working copies (software only).
+    void applyVertexAnimation(bool hardwareAnimation, bool stencilShadows);
+    /// Rebinds the unanimated positions into working copies no track wrote this frame.
+    void restoreBuffersForUnusedAnimation(bool hardwareAnimation);
     /// A copy of `source` without blend indices and weights: the target of software skinning.
     VertexData* cloneVertexDataRemoveBlendInfo(const VertexData* source);
     /// Whether the mesh was unloaded or reloaded since the entity was built; deinitialises on unload.
@@ -186,6 +199,9 @@ protected:
     AnimationStateSet* mAnimationState = nullptr;
     TempBlendedBufferInfo mTempSkelAnimInfo;
     VertexData* mSkelAnimVertexData = nullptr;
+    TempBlendedBufferInfo mTempVertexAnimInfo;
+    VertexData* mSoftwareVertexAnimVertexData = nullptr;
+    bool mVertexAnimationAppliedThisFrame = false;
     Matrix4* mBoneWorldMatrices = nullptr;
     Matrix4* mBoneMatrices = nullptr;
     unsigned short mNumBoneMatrices = 0;

@@ -53,9 +53,17 @@ public:
 
     VertexData* _getSkelAnimVertexData() const { return mSkelAnimVertexData; }
     TempBlendedBufferInfo* _getSkelAnimTempBufferInfo() { return &mTempSkelAnimInfo; }
+    /// Copy of the dedicated vertex data that software morph and pose animation write into.
+    VertexData* _getSoftwareVertexAnimVertexData() const { return mSoftwareVertexAnimVertexData; }
+    TempBlendedBufferInfo* _getVertexAnimTempBufferInfo() { return &mTempVertexAnimInfo; }
+    void _markBuffersUsedForAnimation() { mVertexAnimationAppliedThisFrame = true; }
+    void _markBuffersUnusedForAnimation() { mVertexAnimationAppliedThisFrame = false; }
+    bool _getBuffersMarkedForAnimation() const { return mVertexAnimationAppliedThisFrame; }
+    /// Rebinds the sub-mesh's own positions when no vertex track wrote this sub-entity this frame.
+    void _restoreBuffersForUnusedAnimation(bool hardwareAnimation);
     /// The vertex data this sub-entity draws from this frame.
     VertexData* getVertexDataForBinding();
-    /// Makes the working copies for software skinning of dedicated geometry.
+    /// Makes the working copies for software skinning and vertex animation of dedicated geometry.
     void prepareTempBlendBuffers();
 
 protected:
@@ -67,6 +75,9 @@ protected:
     unsigned short mMaterialLodIndex = 0;
     VertexData* mSkelAnimVertexData = nullptr;
     TempBlendedBufferInfo mTempSkelAnimInfo;
+    VertexData* mSoftwareVertexAnimVertexData = nullptr;
+    TempBlendedBufferInfo mTempVertexAnimInfo;
+    bool mVertexAnimationAppliedThisFrame = false;
     mutable Real mCachedCameraDist = 0;
     mutable const Camera* mCachedCamera = nullptr;
 

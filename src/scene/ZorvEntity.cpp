@@ -189,6 +189,9 @@ void Entity::_deinitialise() {
     }
     delete mSkelAnimVertexData;
     mSkelAnimVertexData = nullptr;
+    delete mSoftwareVertexAnimVertexData;
+    mSoftwareVertexAnimVertexData = nullptr;
+    mVertexAnimationAppliedThisFrame = false;
     mInitialised = false;
 }
 

@@ -1,6 +1,9 @@
-// Entity animation: bone matrices once per frame, software skinning into working copies,
-// bone world matrices for programs that skin.
+// Entity animation: bone matrices once per frame, software skinning and software morph/pose
+// animation into working copies, bone world matrices for programs that skin.
 #include "ZorvEntity.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "ZorvAnimation.h"
 #include "ZorvAnimationState.h"
@@ -73,6 +76,15 @@ VertexData* Entity::cloneVertexDataRemoveBlendInfo(const VertexData* source) {
 void Entity::prepareTempBlendBuffers() {
     delete mSkelAnimVertexData;
     mSkelAnimVertexData = nullptr;
+    delete mSoftwareVertexAnimVertexData;
+    mSoftwareVertexAnimVertexData = nullptr;
+    mVertexAnimationAppliedThisFrame = false;
+    // Also settles the sub-meshes' animation types, which the sub-entities read below.
+    const VertexAnimationType sharedType = mMesh->getSharedVertexDataAnimationType();
+    if (hasVertexAnimation() && mMesh->sharedVertexData && sharedType != VERTEX_ANIM_NONE) {
+        mSoftwareVertexAnimVertexData = mMesh->sharedVertexData->clone();
+        mTempVertexAnimInfo.extractFrom(mSoftwareVertexAnimVertexData);
+    }
     if (mSkeletonInstance && mMesh->sharedVertexData) {
         mSkelAnimVertexData = cloneVertexDataRemoveBlendInfo(mMesh->sharedVertexData);
         mTempSkelAnimInfo.extractFrom(mSkelAnimVertexData);
@@ -97,7 +109,17 @@ void Entity::updateAnimation() {
     const bool animationDirty = mFrameAnimationLastUpdated != mAnimationState->getDirtyFrameNumber() ||
                                 (mSkeletonInstance && mSkeletonInstance->getManualBonesDirty());
 
+    const bool vertexAnimation = hasVertexAnimation();
+    const VertexAnimationType sharedType = mMesh->getSharedVertexDataAnimationType();
     bool buffersLost = false;
+    if (softwareAnimation && vertexAnimation) {
+        if (mSoftwareVertexAnimVertexData && !mTempVertexAnimInfo.buffersCheckedOut(true, false)) buffersLost = true;
+        for (SubEntity* sub : mSubEntityList) {
+            if (sub->isVisible() && sub->mSoftwareVertexAnimVertexData &&
+                !sub->mTempVertexAnimInfo.buffersCheckedOut(true, false))
+                buffersLost = true;
+        }
+    }
     if (softwareAnimation && mSkeletonInstance) {
         if (mSkelAnimVertexData && !mTempSkelAnimInfo.buffersCheckedOut(true, blendNormals)) buffersLost = true;
         for (SubEntity* sub : mSubEntityList) {
@@ -108,6 +130,22 @@ void Entity::updateAnimation() {
     }
 
     if (animationDirty || buffersLost) {
+        if (vertexAnimation) {
+            if (softwareAnimation) {
+                if (mSoftwareVertexAnimVertexData && sharedType != VERTEX_ANIM_NONE) {
+                    mTempVertexAnimInfo.checkoutTempCopies(true, false);
+                    mTempVertexAnimInfo.bindTempCopies(mSoftwareVertexAnimVertexData, hwAnimation);
+                }
+                for (SubEntity* sub : mSubEntityList) {
+                    if (!sub->isVisible() || !sub->mSoftwareVertexAnimVertexData ||
+                        sub->getSubMesh()->getVertexAnimationType() == VERTEX_ANIM_NONE)
+                        continue;
+                    sub->mTempVertexAnimInfo.checkoutTempCopies(true, false);
+                    sub->mTempVertexAnimInfo.bindTempCopies(sub->mSoftwareVertexAnimVertexData, hwAnimation);
+                }
+            }
+            applyVertexAnimation(hwAnimation, false);
+        }
         if (mSkeletonInstance) {
             cacheBoneMatrices();
             if (softwareAnimation) {
@@ -117,7 +155,11 @@ void Entity::updateAnimation() {
                     mTempSkelAnimInfo.bindTempCopies(mSkelAnimVertexData, hwAnimation);
                     Mesh::prepareMatricesForVertexBlend(blendMatrices, mBoneMatrices, mNumBoneMatrices,
                                                         mMesh->sharedBlendIndexToBoneIndexMap);
-                    Mesh::softwareVertexBlend(mMesh->sharedVertexData, mSkelAnimVertexData, blendMatrices,
+                    // Skin the morphed or posed positions when the shared data is vertex-animated too.
+                    const VertexData* source = (sharedType != VERTEX_ANIM_NONE && mSoftwareVertexAnimVertexData)
+                                                   ? mSoftwareVertexAnimVertexData
+                                                   : mMesh->sharedVertexData;
+                    Mesh::softwareVertexBlend(source, mSkelAnimVertexData, blendMatrices,
                                               mMesh->sharedBlendIndexToBoneIndexMap.size(), blendNormals);
                 }
                 for (SubEntity* sub : mSubEntityList) {
@@ -127,7 +169,9 @@ void Entity::updateAnimation() {
                     sub->mTempSkelAnimInfo.bindTempCopies(sub->mSkelAnimVertexData, hwAnimation);
                     Mesh::prepareMatricesForVertexBlend(blendMatrices, mBoneMatrices, mNumBoneMatrices,
                                                         sm->blendIndexToBoneIndexMap);
-                    Mesh::softwareVertexBlend(sm->vertexData, sub->mSkelAnimVertexData, blendMatrices,
+                    const VertexData* source = sub->mSoftwareVertexAnimVertexData ? sub->mSoftwareVertexAnimVertexData
+                                                                                  : sm->vertexData;
+                    Mesh::softwareVertexBlend(source, sub->mSkelAnimVertexData, blendMatrices,
                                               sm->blendIndexToBoneIndexMap.size(), blendNormals);
                 }
             }
@@ -152,12 +196,105 @@ void Entity::updateAnimation() {
     }
 }
 
+void Entity::markBuffersUnusedForAnimation() {
+    mVertexAnimationAppliedThisFrame = false;
+    for (SubEntity* sub : mSubEntityList) sub->_markBuffersUnusedForAnimation();
+}
+
+namespace {
+/// The position buffer of `data`, or null without positions.
+HardwareVertexBufferSharedPtr positionBufferOf(const VertexData* data) {
+    const VertexElement* pos = data->vertexDeclaration->findElementBySemantic(SEM_POSITION);
+    return pos ? data->vertexBufferBinding->getBuffer(pos->getSource()) : HardwareVertexBufferSharedPtr();
+}
+} // namespace
+
+void Entity::applyVertexAnimation(bool hardwareAnimation, bool stencilShadows) {
+    const bool software = !hardwareAnimation || stencilShadows || mSoftwareAnimationRequests > 0;
+    const VertexAnimationType sharedType = mMesh->getSharedVertexDataAnimationType();
+
+    // Poses are summed into the buffer one by one: upload once, at the end.
+    std::vector<HardwareVertexBufferSharedPtr> suppressed;
+    if (!hardwareAnimation) {
+        auto suppress = [&suppressed](const VertexData* data) {
+            HardwareVertexBufferSharedPtr buf = positionBufferOf(data);
+            if (!buf) return;
+            buf->suppressHardwareUpdate(true);
+            suppressed.push_back(buf);
+        };
+        if (mSoftwareVertexAnimVertexData && sharedType == VERTEX_ANIM_POSE) suppress(mSoftwareVertexAnimVertexData);
+        for (SubEntity* sub : mSubEntityList) {
+            if (sub->mSoftwareVertexAnimVertexData && sub->getSubMesh()->getVertexAnimationType() == VERTEX_ANIM_POSE)
+                suppress(sub->mSoftwareVertexAnimVertexData);
+        }
+    }
+
+    markBuffersUnusedForAnimation();
+    if (software && mAnimationState) {
+        const PoseList& poses = mMesh->getPoseList();
+        for (const AnimationState* state : mAnimationState->getEnabledAnimationStates()) {
+            if (!mMesh->hasAnimation(state->getAnimationName())) continue;
+            const Animation* anim = mMesh->getAnimation(state->getAnimationName());
+            const TimeIndex timeIndex = anim->_getTimeIndex(state->getTimePosition());
+            for (const auto& entry : anim->_getVertexTrackList()) {
+                const unsigned short handle = entry.first;
+                VertexAnimationTrack* track = entry.second;
+                VertexData* target = nullptr;
+                const VertexData* source = nullptr;
+                bool first = false;
+                if (handle == 0) {
+                    if (!mSoftwareVertexAnimVertexData) continue;
+                    target = mSoftwareVertexAnimVertexData;
+                    source = mMesh->sharedVertexData;
+                    first = !mVertexAnimationAppliedThisFrame;
+                    _markBuffersUsedForAnimation();
+                } else {
+                    // A track may name a sub-mesh the mesh no longer has.
+                    if (handle > mSubEntityList.size()) continue;
+                    SubEntity* sub = mSubEntityList[handle - 1];
+                    if (!sub->isVisible() || !sub->mSoftwareVertexAnimVertexData) continue;
+                    target = sub->mSoftwareVertexAnimVertexData;
+                    source = sub->getSubMesh()->vertexData;
+                    first = !sub->mVertexAnimationAppliedThisFrame;
+                    sub->_markBuffersUsedForAnimation();
+                }
+                if (track->getAnimationType() == VERTEX_ANIM_POSE && first) {
+                    // Poses accumulate from the rest positions.
+                    HardwareVertexBufferSharedPtr dst = positionBufferOf(target);
+                    HardwareVertexBufferSharedPtr src = positionBufferOf(source);
+                    if (dst && src && dst.get() != src.get())
+                        dst->copyData(*src, 0, 0, std::min(dst->getSizeInBytes(), src->getSizeInBytes()), true);
+                }
+                // The track belongs to the mesh: write in software for this entity, then leave its mode as it was.
+                const VertexAnimationTrack::TargetMode mode = track->getTargetMode();
+                track->setTargetMode(VertexAnimationTrack::TARGET_SOFTWARE);
+                track->applyToVertexData(target, timeIndex, state->getWeight(), &poses);
+                track->setTargetMode(mode);
+            }
+        }
+    }
+    restoreBuffersForUnusedAnimation(hardwareAnimation);
+    for (const HardwareVertexBufferSharedPtr& buf : suppressed) buf->suppressHardwareUpdate(false);
+}
+
+void Entity::restoreBuffersForUnusedAnimation(bool hardwareAnimation) {
+    const VertexAnimationType sharedType = mMesh->getSharedVertexDataAnimationType();
+    if (mSoftwareVertexAnimVertexData && !mVertexAnimationAppliedThisFrame &&
+        (!hardwareAnimation || sharedType == VERTEX_ANIM_MORPH)) {
+        const VertexElement* srcPos = mMesh->sharedVertexData->vertexDeclaration->findElementBySemantic(SEM_POSITION);
+        if (srcPos)
+            mSoftwareVertexAnimVertexData->vertexBufferBinding->setBinding(
+                srcPos->getSource(), mMesh->sharedVertexData->vertexBufferBinding->getBuffer(srcPos->getSource()));
+    }
+    for (SubEntity* sub : mSubEntityList) sub->_restoreBuffersForUnusedAnimation(hardwareAnimation);
+}
+
 Entity::VertexDataBindChoice Entity::chooseVertexDataForBinding(bool vertexAnim) const {
     if (mSkeletonInstance) {
         if (!mHardwareAnimation) return BIND_SOFTWARE_SKELETAL;
         return vertexAnim ? BIND_HARDWARE_MORPH : BIND_ORIGINAL;
     }
-    // Vertex animation draws from its own copies once it is applied; until then the source.
+    if (vertexAnim) return mHardwareAnimation ? BIND_HARDWARE_MORPH : BIND_SOFTWARE_MORPH;
     return BIND_ORIGINAL;
 }
 
@@ -166,17 +303,26 @@ VertexData* Entity::getVertexDataForBinding() {
     case BIND_SOFTWARE_SKELETAL:
         if (mSkelAnimVertexData) return mSkelAnimVertexData;
         break;
-    case BIND_ORIGINAL:
     case BIND_SOFTWARE_MORPH:
+        if (mSoftwareVertexAnimVertexData) return mSoftwareVertexAnimVertexData;
+        break;
+    case BIND_ORIGINAL:
     case BIND_HARDWARE_MORPH:
+        // No hardware vertex animation copy yet: the vertex program gets the source data.
         break;
     }
     return mMesh->sharedVertexData;
 }
 
 const VertexData* Entity::findBlendedVertexData(const VertexData* orig) {
-    if (orig == mMesh->sharedVertexData) return mSkeletonInstance ? mSkelAnimVertexData : orig;
-    if (SubEntity* se = findSubEntityForVertexData(orig)) return mSkeletonInstance ? se->mSkelAnimVertexData : orig;
+    if (orig == mMesh->sharedVertexData) {
+        const VertexData* blended = mSkeletonInstance ? mSkelAnimVertexData : mSoftwareVertexAnimVertexData;
+        return blended ? blended : orig;
+    }
+    if (SubEntity* se = findSubEntityForVertexData(orig)) {
+        const VertexData* blended = mSkeletonInstance ? se->mSkelAnimVertexData : se->mSoftwareVertexAnimVertexData;
+        return blended ? blended : orig;
+    }
     ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Cannot find blended version of the vertex data specified.",
                 "Entity::findBlendedVertexData");
 }

@@ -12,6 +12,7 @@
 #include "ZorvNode.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvSubMesh.h"
+#include "ZorvVertexDeclaration.h"
 #include "ZorvVertexIndexData.h"
 
 namespace Zorv {
@@ -24,7 +25,10 @@ SubEntity::SubEntity(Entity* parent, SubMesh* subMeshBasis)
                         .staticCast<Material>();
 }
 
-SubEntity::~SubEntity() { delete mSkelAnimVertexData; }
+SubEntity::~SubEntity() {
+    delete mSkelAnimVertexData;
+    delete mSoftwareVertexAnimVertexData;
+}
 
 void SubEntity::setMaterialName(const String& name, const String& groupName) {
     MaterialPtr material;
@@ -69,17 +73,40 @@ void SubEntity::getRenderOperation(RenderOperation& op) {
 }
 
 VertexData* SubEntity::getVertexDataForBinding() {
-    if (mParentEntity->chooseVertexDataForBinding(mSubMesh->getVertexAnimationType() != VERTEX_ANIM_NONE) ==
-            Entity::BIND_SOFTWARE_SKELETAL &&
-        mSkelAnimVertexData)
-        return mSkelAnimVertexData;
+    switch (mParentEntity->chooseVertexDataForBinding(mSubMesh->getVertexAnimationType() != VERTEX_ANIM_NONE)) {
+    case Entity::BIND_SOFTWARE_SKELETAL:
+        if (mSkelAnimVertexData) return mSkelAnimVertexData;
+        break;
+    case Entity::BIND_SOFTWARE_MORPH:
+        if (mSoftwareVertexAnimVertexData) return mSoftwareVertexAnimVertexData;
+        break;
+    case Entity::BIND_ORIGINAL:
+    case Entity::BIND_HARDWARE_MORPH:
+        break;
+    }
     return mSubMesh->vertexData;
+}
+
+void SubEntity::_restoreBuffersForUnusedAnimation(bool hardwareAnimation) {
+    if (mSubMesh->useSharedVertices || !mSoftwareVertexAnimVertexData || mVertexAnimationAppliedThisFrame) return;
+    const VertexAnimationType type = mSubMesh->getVertexAnimationType();
+    if (type == VERTEX_ANIM_NONE || (hardwareAnimation && type != VERTEX_ANIM_MORPH)) return;
+    const VertexElement* srcPos = mSubMesh->vertexData->vertexDeclaration->findElementBySemantic(SEM_POSITION);
+    if (!srcPos) return;
+    mSoftwareVertexAnimVertexData->vertexBufferBinding->setBinding(
+        srcPos->getSource(), mSubMesh->vertexData->vertexBufferBinding->getBuffer(srcPos->getSource()));
 }
 
 void SubEntity::prepareTempBlendBuffers() {
     delete mSkelAnimVertexData;
     mSkelAnimVertexData = nullptr;
+    delete mSoftwareVertexAnimVertexData;
+    mSoftwareVertexAnimVertexData = nullptr;
     if (mSubMesh->useSharedVertices || !mSubMesh->vertexData) return;
+    if (mSubMesh->getVertexAnimationType() != VERTEX_ANIM_NONE) {
+        mSoftwareVertexAnimVertexData = mSubMesh->vertexData->clone();
+        mTempVertexAnimInfo.extractFrom(mSoftwareVertexAnimVertexData);
+    }
     if (mParentEntity->hasSkeleton()) {
         mSkelAnimVertexData = mParentEntity->cloneVertexDataRemoveBlendInfo(mSubMesh->vertexData);
         mTempSkelAnimInfo.extractFrom(mSkelAnimVertexData);
