@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "ZorvDataStream.h"
+#include "ZorvLogManager.h"
+#include "ZorvMaterialManager.h"
+#include "ZorvRoot.h"
 #include "ZorvScriptCompiler.h"
 
 using namespace Zorv;
@@ -72,6 +75,60 @@ void BM_AbstractTreeOnly(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_AbstractTreeOnly)->Unit(benchmark::kMillisecond);
+
+/// About 1 MB of plain materials (no inheritance or variables): what translation costs on top.
+const String& materialText() {
+    static const String text = [] {
+        String s;
+        for (int m = 0; s.size() < (1u << 20); ++m) {
+            const String n = std::to_string(m);
+            s += "material Zorv/Bench/M" + n + "\n{\n    receive_shadows off\n    technique\n    {\n"
+                 "        pass\n        {\n            ambient 0.2 0.2 0.2\n            diffuse 0.8 0.7 0.6 1\n"
+                 "            specular 1 1 1 32\n            scene_blend alpha_blend\n            depth_write off\n"
+                 "            cull_hardware none\n            texture_unit\n            {\n"
+                 "                texture m" + n + ".png\n                tex_address_mode clamp\n"
+                 "                filtering trilinear\n                scroll_anim 0.1 0\n            }\n        }\n"
+                 "    }\n}\n\n";
+        }
+        return s;
+    }();
+    return text;
+}
+
+/// Lexer to materials: the translators fill the material manager, which is emptied between runs.
+void BM_CompileMaterials(benchmark::State& state) {
+    const String& text = materialText();
+    LogManager logs;
+    logs.createLog("bench_scripts.log", true, false, true)->setLogDetail(LL_LOW);
+    Root root("", "", "bench_scripts.log");
+    ScriptCompiler* compiler = ScriptCompilerManager::getSingleton().getCompiler();
+    for (auto _ : state) {
+        bool ok = compiler->compile(text, "bench.material", "General");
+        if (!ok) state.SkipWithError("the generated materials did not compile cleanly");
+        state.PauseTiming();
+        MaterialManager::getSingleton().removeAll();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_CompileMaterials)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_ReadMaterialLines(benchmark::State& state) {
+    const String& text = materialText();
+    for (auto _ : state) {
+        MemoryDataStream stream("bench.material", const_cast<char*>(text.data()), text.size(), false, true);
+        size_t lines = 0, bytes = 0;
+        while (!stream.eof()) {
+            String line = stream.getLine();
+            bytes += line.size();
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Baseline_ReadMaterialLines)->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_ReadLines(benchmark::State& state) {
     const String& text = scriptText();

@@ -63,6 +63,7 @@
 #include "ZorvMaterial.h"
 #include "ZorvMaterialManager.h"
 #include "ZorvMaterialSerializer.h"
+#include "ZorvExternalTextureSource.h"
 #include "ZorvMath.h"
 #include "ZorvMatrix3.h"
 #include "ZorvMatrix4.h"

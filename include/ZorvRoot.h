@@ -21,6 +21,7 @@ class ColourValue;
 class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
 class LodStrategyManager;
+class ExternalTextureSourceManager;
 class SkeletonManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
@@ -289,6 +290,7 @@ private:
     bool mImageCodecsStarted = false;
     std::unique_ptr<HighLevelGpuProgramManager> mHighLevelGpuProgramManager;
     std::unique_ptr<ScriptCompilerManager> mCompilerManager;
+    std::unique_ptr<ExternalTextureSourceManager> mExternalTextureSourceManager;
     std::unique_ptr<MovableObjectFactory> mEntityFactory;
     std::unique_ptr<MovableObjectFactory> mLightFactory;
     std::unique_ptr<ControllerManager> mControllerManager; // made by initialise

@@ -8,6 +8,7 @@ list(APPEND ZORV_CORE_SOURCES
     material/ZorvMaterial.cpp
     material/ZorvMaterialManager.cpp
     material/ZorvMaterialSerializer.cpp
+    material/ZorvExternalTextureSource.cpp
     material/ZorvAutoParamDataSource.cpp
     material/ZorvAutoParamDataSourcePass.cpp
     material/ZorvGpuNamedConstants.cpp

@@ -16,6 +16,7 @@
 #include "ZorvFileSystem.h"
 #include "ZorvFreeImageCodec.h"
 #include "ZorvHardwareBufferManager.h"
+#include "ZorvExternalTextureSource.h"
 #include "ZorvHighLevelGpuProgramManager.h"
 #include "ZorvEntity.h"
 #include "ZorvLight.h"
@@ -110,6 +111,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
 
         mHighLevelGpuProgramManager = std::make_unique<HighLevelGpuProgramManager>();
         mCompilerManager = std::make_unique<ScriptCompilerManager>();
+        mExternalTextureSourceManager = std::make_unique<ExternalTextureSourceManager>();
 
         mAutoWindow = nullptr;
 
@@ -172,6 +174,7 @@ void Root::releaseAll() {
     mTimer.reset();
     mDynLibManager.reset();
     mLogManager.reset();
+    mExternalTextureSourceManager.reset();
     mCompilerManager.reset(); // tolerates the resource group manager being gone
 
     mAutoWindow = nullptr;

@@ -7,6 +7,7 @@
 #include "MaterialTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "ZorvScriptCompiler.h"
+#include "ZorvExternalTextureSource.h"
 #include "ZorvLodStrategy.h"
 #include "ZorvTextureUnitState.h"
 
@@ -416,6 +417,50 @@ TEST_F(TranslatorTest, NestedMaterialKeepsItsParentsState) {
     EXPECT_FALSE(outer->getReceiveShadows());
     EXPECT_TRUE(get("Zorv/Test/Inner")->getReceiveShadows());
     EXPECT_EQ(outer->getTechnique(0)->getPass(0)->getTextureUnitState(0)->getTextureName(), "outer.png");
+}
+
+} // namespace
+
+namespace {
+
+/// Records what a "texture_source" block hands its plug-in.
+class RecordingTextureSource : public ExternalTextureSource {
+public:
+    RecordingTextureSource() {
+        mPluginName = "recording";
+        mDictionaryName = "ZorvRecordingTextureSource";
+        addBaseParams();
+    }
+    bool initialise() override { return ++initialised > 0; }
+    void shutDown() override {}
+    void createDefinedTexture(const String& materialName, const String& groupName) override {
+        created.push_back(materialName + "@" + groupName);
+    }
+    void destroyAdvancedTexture(const String&, const String&) override {}
+    int initialised = 0;
+    std::vector<String> created;
+};
+
+TEST_F(TranslatorTest, TextureSourceBlocksConfigureTheirPlugIn) {
+    RecordingTextureSource source;
+    ExternalTextureSourceManager::getSingleton().setExternalTextureSource("recording", &source);
+    ASSERT_TRUE(compile("material Zorv/Test/Video\n{\n technique\n {\n  pass\n  {\n  }\n  pass\n  {\n   texture_unit\n   {\n"
+                        "   }\n   texture_unit\n   {\n    texture_source recording\n    {\n     filename clip.ogv\n"
+                        "     play_mode loop\n     frames_per_second 30\n    }\n   }\n  }\n }\n}\n"))
+        << firstError();
+    EXPECT_EQ(source.initialised, 1);
+    EXPECT_EQ(source.getParameter("set_T_P_S"), "0 1 1");
+    EXPECT_EQ(source.getInputName(), "clip.ogv");
+    EXPECT_EQ(source.getParameter("play_mode"), "loop");
+    EXPECT_EQ(source.getFPS(), 30);
+    EXPECT_EQ(source.created, std::vector<String>{"Zorv/Test/Video@General"});
+
+    // An unknown type translates nothing inside; no type at all is an error.
+    EXPECT_TRUE(compile("material Zorv/Test/NoVideo\n{\n technique\n {\n  pass\n  {\n   texture_unit\n   {\n"
+                        "    texture_source nothing\n    {\n     wobble 1\n    }\n   }\n  }\n }\n}\n"));
+    EXPECT_FALSE(compile("material Zorv/Test/NoType\n{\n technique\n {\n  pass\n  {\n   texture_unit\n   {\n"
+                         "    texture_source\n    {\n    }\n   }\n  }\n }\n}\n"));
+    EXPECT_EQ(firstError(), "0@test.material:9 texture_source requires a type value");
 }
 
 } // namespace
