@@ -7,59 +7,61 @@
 
 #include "ZorvHardwareBufferManager.h"
 
+#include <utility>
+
 namespace Zorv {
 
 /// Alignment of the data blocks of system-memory buffers, for the SIMD skinning loops.
 constexpr size_t ZORV_SIMD_ALIGNMENT = 16;
 
+/// Allocates and frees the SIMD-aligned blocks of system-memory buffers.
+ZORV_EXPORT unsigned char* _allocateSystemMemoryBlock(size_t size);
+ZORV_EXPORT void _freeSystemMemoryBlock(unsigned char* block);
+
 /**
- * @brief A vertex buffer in SIMD-aligned main memory; never shadowed.
+ * @brief What the system-memory vertex and index buffers share: the buffer is its SIMD-aligned
+ * block, never shadowed.
  *
  * Locks hand out the block address plus the offset; reads and writes copy.
  */
-class ZORV_EXPORT DefaultHardwareVertexBuffer : public HardwareVertexBuffer {
+template <typename BufferBase> class ZORV_EXPORT DefaultHardwareBuffer : public BufferBase {
 public:
-    /// A buffer no manager tracks.
-    DefaultHardwareVertexBuffer(size_t vertexSize, size_t numVertices, Usage usage);
-    /// A buffer tracked by `mgr` (which may be null).
-    DefaultHardwareVertexBuffer(HardwareBufferManagerBase* mgr, size_t vertexSize, size_t numVertices, Usage usage);
-    ~DefaultHardwareVertexBuffer() override;
+    ~DefaultHardwareBuffer() override { _freeSystemMemoryBlock(mData); }
 
     using HardwareBuffer::lock;
-    void* lock(size_t offset, size_t length, LockOptions options) override;
+    void* lock(size_t offset, size_t length, HardwareBuffer::LockOptions options) override;
     void unlock() override;
     void readData(size_t offset, size_t length, void* dest) override;
     void writeData(size_t offset, size_t length, const void* source, bool discardWholeBuffer = false) override;
 
 protected:
-    void* lockImpl(size_t offset, size_t length, LockOptions options) override;
+    /// Takes the arguments of `BufferBase`'s constructor.
+    template <typename... Args>
+    explicit DefaultHardwareBuffer(Args&&... args)
+        : BufferBase(std::forward<Args>(args)...), mData(_allocateSystemMemoryBlock(this->mSizeInBytes)) {}
+
+    void* lockImpl(size_t offset, size_t length, HardwareBuffer::LockOptions options) override;
     void unlockImpl() override;
 
     unsigned char* mData;
 };
 
-/**
- * @brief An index buffer in SIMD-aligned main memory; never shadowed.
- */
-class ZORV_EXPORT DefaultHardwareIndexBuffer : public HardwareIndexBuffer {
+/// A vertex buffer in SIMD-aligned main memory; never shadowed.
+class ZORV_EXPORT DefaultHardwareVertexBuffer : public DefaultHardwareBuffer<HardwareVertexBuffer> {
+public:
+    /// A buffer no manager tracks.
+    DefaultHardwareVertexBuffer(size_t vertexSize, size_t numVertices, Usage usage);
+    /// A buffer tracked by `mgr` (which may be null).
+    DefaultHardwareVertexBuffer(HardwareBufferManagerBase* mgr, size_t vertexSize, size_t numVertices, Usage usage);
+};
+
+/// An index buffer in SIMD-aligned main memory; never shadowed.
+class ZORV_EXPORT DefaultHardwareIndexBuffer : public DefaultHardwareBuffer<HardwareIndexBuffer> {
 public:
     /// A buffer no manager tracks.
     DefaultHardwareIndexBuffer(IndexType idxType, size_t numIndexes, Usage usage);
     /// A buffer tracked by `mgr` (which may be null).
     DefaultHardwareIndexBuffer(HardwareBufferManagerBase* mgr, IndexType idxType, size_t numIndexes, Usage usage);
-    ~DefaultHardwareIndexBuffer() override;
-
-    using HardwareBuffer::lock;
-    void* lock(size_t offset, size_t length, LockOptions options) override;
-    void unlock() override;
-    void readData(size_t offset, size_t length, void* dest) override;
-    void writeData(size_t offset, size_t length, const void* source, bool discardWholeBuffer = false) override;
-
-protected:
-    void* lockImpl(size_t offset, size_t length, LockOptions options) override;
-    void unlockImpl() override;
-
-    unsigned char* mData;
 };
 
 /**

@@ -7,89 +7,63 @@
 
 namespace Zorv {
 
-namespace {
-unsigned char* allocateAligned(size_t size) {
+unsigned char* _allocateSystemMemoryBlock(size_t size) {
     return static_cast<unsigned char*>(::operator new(size, std::align_val_t(ZORV_SIMD_ALIGNMENT)));
 }
-void freeAligned(unsigned char* p) { ::operator delete(p, std::align_val_t(ZORV_SIMD_ALIGNMENT)); }
 
-void throwIfLocked(const HardwareBuffer& buffer) {
-    if (buffer.isLocked())
+void _freeSystemMemoryBlock(unsigned char* block) { ::operator delete(block, std::align_val_t(ZORV_SIMD_ALIGNMENT)); }
+
+template <typename BufferBase>
+void* DefaultHardwareBuffer<BufferBase>::lock(size_t offset, size_t length, HardwareBuffer::LockOptions) {
+    // The block is the buffer itself: no shadow, nothing to upload.
+    if (this->isLocked())
         ZORV_EXCEPT(Exception::ERR_INVALID_STATE, "HardwareBuffer::lock: the buffer is already locked",
                     "HardwareBuffer::lock");
+    this->checkRange(offset, length, "HardwareBuffer::lock");
+    this->mIsLocked = true;
+    this->mLockStart = static_cast<uint32>(offset);
+    this->mLockSize = static_cast<uint32>(length);
+    return mData + offset;
 }
-} // namespace
+
+template <typename BufferBase> void DefaultHardwareBuffer<BufferBase>::unlock() { this->mIsLocked = false; }
+
+template <typename BufferBase>
+void* DefaultHardwareBuffer<BufferBase>::lockImpl(size_t offset, size_t, HardwareBuffer::LockOptions) {
+    return mData + offset;
+}
+
+template <typename BufferBase> void DefaultHardwareBuffer<BufferBase>::unlockImpl() {}
+
+template <typename BufferBase>
+void DefaultHardwareBuffer<BufferBase>::readData(size_t offset, size_t length, void* dest) {
+    this->checkRange(offset, length, "HardwareBuffer::readData");
+    if (length) std::memcpy(dest, mData + offset, length);
+}
+
+template <typename BufferBase>
+void DefaultHardwareBuffer<BufferBase>::writeData(size_t offset, size_t length, const void* source, bool) {
+    this->checkRange(offset, length, "HardwareBuffer::writeData");
+    // memmove: copyData within one buffer may overlap.
+    if (length) std::memmove(mData + offset, source, length);
+}
+
+template class DefaultHardwareBuffer<HardwareVertexBuffer>;
+template class DefaultHardwareBuffer<HardwareIndexBuffer>;
 
 DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer(size_t vertexSize, size_t numVertices, Usage usage)
     : DefaultHardwareVertexBuffer(nullptr, vertexSize, numVertices, usage) {}
 
 DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer(HardwareBufferManagerBase* mgr, size_t vertexSize,
                                                          size_t numVertices, Usage usage)
-    : HardwareVertexBuffer(mgr, vertexSize, numVertices, usage, true, false), mData(allocateAligned(mSizeInBytes)) {}
-
-DefaultHardwareVertexBuffer::~DefaultHardwareVertexBuffer() { freeAligned(mData); }
-
-void* DefaultHardwareVertexBuffer::lock(size_t offset, size_t length, LockOptions) {
-    // The block is the buffer itself: no shadow, nothing to upload.
-    throwIfLocked(*this);
-    checkRange(offset, length, "HardwareBuffer::lock");
-    mIsLocked = true;
-    mLockStart = static_cast<uint32>(offset);
-    mLockSize = static_cast<uint32>(length);
-    return mData + offset;
-}
-
-void DefaultHardwareVertexBuffer::unlock() { mIsLocked = false; }
-
-void* DefaultHardwareVertexBuffer::lockImpl(size_t offset, size_t, LockOptions) { return mData + offset; }
-
-void DefaultHardwareVertexBuffer::unlockImpl() {}
-
-void DefaultHardwareVertexBuffer::readData(size_t offset, size_t length, void* dest) {
-    checkRange(offset, length, "HardwareBuffer::readData");
-    if (length) std::memcpy(dest, mData + offset, length);
-}
-
-void DefaultHardwareVertexBuffer::writeData(size_t offset, size_t length, const void* source, bool) {
-    checkRange(offset, length, "HardwareBuffer::writeData");
-    // memmove: copyData within one buffer may overlap.
-    if (length) std::memmove(mData + offset, source, length);
-}
+    : DefaultHardwareBuffer(mgr, vertexSize, numVertices, usage, true, false) {}
 
 DefaultHardwareIndexBuffer::DefaultHardwareIndexBuffer(IndexType idxType, size_t numIndexes, Usage usage)
     : DefaultHardwareIndexBuffer(nullptr, idxType, numIndexes, usage) {}
 
 DefaultHardwareIndexBuffer::DefaultHardwareIndexBuffer(HardwareBufferManagerBase* mgr, IndexType idxType,
                                                        size_t numIndexes, Usage usage)
-    : HardwareIndexBuffer(mgr, idxType, numIndexes, usage, true, false), mData(allocateAligned(mSizeInBytes)) {}
-
-DefaultHardwareIndexBuffer::~DefaultHardwareIndexBuffer() { freeAligned(mData); }
-
-void* DefaultHardwareIndexBuffer::lock(size_t offset, size_t length, LockOptions) {
-    // The block is the buffer itself: no shadow, nothing to upload.
-    throwIfLocked(*this);
-    checkRange(offset, length, "HardwareBuffer::lock");
-    mIsLocked = true;
-    mLockStart = static_cast<uint32>(offset);
-    mLockSize = static_cast<uint32>(length);
-    return mData + offset;
-}
-
-void DefaultHardwareIndexBuffer::unlock() { mIsLocked = false; }
-
-void* DefaultHardwareIndexBuffer::lockImpl(size_t offset, size_t, LockOptions) { return mData + offset; }
-
-void DefaultHardwareIndexBuffer::unlockImpl() {}
-
-void DefaultHardwareIndexBuffer::readData(size_t offset, size_t length, void* dest) {
-    checkRange(offset, length, "HardwareBuffer::readData");
-    if (length) std::memcpy(dest, mData + offset, length);
-}
-
-void DefaultHardwareIndexBuffer::writeData(size_t offset, size_t length, const void* source, bool) {
-    checkRange(offset, length, "HardwareBuffer::writeData");
-    if (length) std::memmove(mData + offset, source, length);
-}
+    : DefaultHardwareBuffer(mgr, idxType, numIndexes, usage, true, false) {}
 
 DefaultHardwareBufferManagerBase::DefaultHardwareBufferManagerBase() = default;
 DefaultHardwareBufferManagerBase::~DefaultHardwareBufferManagerBase() = default;
