@@ -48,11 +48,11 @@ public:
     typedef std::set<Entity*> EntitySet;
 
     /// Which vertex data a sub-entity draws from.
-    enum VertexDataBindChoice {
-        BIND_ORIGINAL = 0,
-        BIND_SOFTWARE_SKELETAL = 1,
-        BIND_SOFTWARE_MORPH = 2,
-        BIND_HARDWARE_MORPH = 3
+    enum VertexBindingSource {
+        VBS_SOURCE = 0,
+        VBS_SOFTWARE_SKINNED = 1,
+        VBS_SOFTWARE_VERTEX_ANIM = 2,
+        VBS_HARDWARE_VERTEX_ANIM = 3
     };
 
     Entity(const String& name, const MeshPtr& mesh);
@@ -164,7 +164,7 @@ public:
     void markBuffersUnusedForAnimation();
     /// The vertex data the entity draws its shared geometry from this frame.
     VertexData* getVertexDataForBinding();
-    VertexDataBindChoice chooseVertexDataForBinding(bool hasVertexAnim) const;
+    VertexBindingSource chooseVertexDataForBinding(bool hasVertexAnim) const;
     /// @throws ItemIdentityException when `orig` is neither the shared data nor a sub-mesh's.
     const VertexData* findBlendedVertexData(const VertexData* orig);
     SubEntity* findSubEntityForVertexData(const VertexData* orig);

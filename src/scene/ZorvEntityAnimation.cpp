@@ -289,25 +289,25 @@ void Entity::restoreBuffersForUnusedAnimation(bool hardwareAnimation) {
     for (SubEntity* sub : mSubEntityList) sub->_restoreBuffersForUnusedAnimation(hardwareAnimation);
 }
 
-Entity::VertexDataBindChoice Entity::chooseVertexDataForBinding(bool vertexAnim) const {
+Entity::VertexBindingSource Entity::chooseVertexDataForBinding(bool vertexAnim) const {
     if (mSkeletonInstance) {
-        if (!mHardwareAnimation) return BIND_SOFTWARE_SKELETAL;
-        return vertexAnim ? BIND_HARDWARE_MORPH : BIND_ORIGINAL;
+        if (!mHardwareAnimation) return VBS_SOFTWARE_SKINNED;
+        return vertexAnim ? VBS_HARDWARE_VERTEX_ANIM : VBS_SOURCE;
     }
-    if (vertexAnim) return mHardwareAnimation ? BIND_HARDWARE_MORPH : BIND_SOFTWARE_MORPH;
-    return BIND_ORIGINAL;
+    if (vertexAnim) return mHardwareAnimation ? VBS_HARDWARE_VERTEX_ANIM : VBS_SOFTWARE_VERTEX_ANIM;
+    return VBS_SOURCE;
 }
 
 VertexData* Entity::getVertexDataForBinding() {
     switch (chooseVertexDataForBinding(mMesh->getSharedVertexDataAnimationType() != VERTEX_ANIM_NONE)) {
-    case BIND_SOFTWARE_SKELETAL:
+    case VBS_SOFTWARE_SKINNED:
         if (mSkelAnimVertexData) return mSkelAnimVertexData;
         break;
-    case BIND_SOFTWARE_MORPH:
+    case VBS_SOFTWARE_VERTEX_ANIM:
         if (mSoftwareVertexAnimVertexData) return mSoftwareVertexAnimVertexData;
         break;
-    case BIND_ORIGINAL:
-    case BIND_HARDWARE_MORPH:
+    case VBS_SOURCE:
+    case VBS_HARDWARE_VERTEX_ANIM:
         // No hardware vertex animation copy yet: the vertex program gets the source data.
         break;
     }

@@ -74,14 +74,14 @@ void SubEntity::getRenderOperation(RenderOperation& op) {
 
 VertexData* SubEntity::getVertexDataForBinding() {
     switch (mParentEntity->chooseVertexDataForBinding(mSubMesh->getVertexAnimationType() != VERTEX_ANIM_NONE)) {
-    case Entity::BIND_SOFTWARE_SKELETAL:
+    case Entity::VBS_SOFTWARE_SKINNED:
         if (mSkelAnimVertexData) return mSkelAnimVertexData;
         break;
-    case Entity::BIND_SOFTWARE_MORPH:
+    case Entity::VBS_SOFTWARE_VERTEX_ANIM:
         if (mSoftwareVertexAnimVertexData) return mSoftwareVertexAnimVertexData;
         break;
-    case Entity::BIND_ORIGINAL:
-    case Entity::BIND_HARDWARE_MORPH:
+    case Entity::VBS_SOURCE:
+    case Entity::VBS_HARDWARE_VERTEX_ANIM:
         break;
     }
     return mSubMesh->vertexData;
