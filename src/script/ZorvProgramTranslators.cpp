@@ -369,6 +369,11 @@ void GpuProgramTranslator::translate(ScriptCompiler* compiler, const AbstractNod
         error(compiler, ScriptCompiler::CE_INVALIDPARAMETERS, obj);
         return;
     }
+    // Programs live in the render system's program manager; without one none can be made.
+    if (!GpuProgramManager::getSingletonPtr() || !HighLevelGpuProgramManager::getSingletonPtr()) {
+        error(compiler, ScriptCompiler::CE_UNSUPPORTEDBYRENDERSYSTEM, obj, "no render system to create programs");
+        return;
+    }
     if (language == "asm")
         translateGpuProgram(compiler, obj);
     else if (language == "unified")
@@ -496,6 +501,10 @@ void SharedParamsTranslator::translate(ScriptCompiler* compiler, const AbstractN
     CreateGpuSharedParametersScriptCompilerEvent evt(obj->file, obj->name, compiler->getResourceGroup());
     GpuSharedParametersPtr set;
     if (!compiler->_fireEvent(&evt, &set)) {
+        if (!GpuProgramManager::getSingletonPtr()) {
+            error(compiler, ScriptCompiler::CE_UNSUPPORTEDBYRENDERSYSTEM, obj, "no render system to create programs");
+            return;
+        }
         GpuProgramManager& gpm = GpuProgramManager::getSingleton();
         // Sets outlive resource groups; a group initialised again (after a clear) redefines the set
         // its script declares in place, so the programs that refer to it keep working.

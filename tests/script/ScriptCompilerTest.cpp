@@ -416,3 +416,15 @@ TEST(CompilerEvents, GoToTheListenerOnly) {
 }
 
 } // namespace
+
+TEST(CompilerManager, ProgramsWithoutARenderSystemAreReportedNotCrashed) {
+    ScriptLog log;
+    ScriptCompilerManager manager;
+    RecordingListener listener;
+    manager.setListener(&listener);
+    const String text = "vertex_program Zorv/NoDevice glsl\n{\n source a.vert\n}\nshared_params Zorv/NoSet\n{\n}\n";
+    DataStreamPtr stream(new MemoryDataStream("p.program", const_cast<char*>(text.data()), text.size()));
+    manager.parseScript(stream, "General");
+    EXPECT_EQ(listener.errors, (std::vector<std::string>{"11@p.program:1 no render system to create programs",
+                                                         "11@p.program:5 no render system to create programs"}));
+}
