@@ -171,3 +171,49 @@ TEST_F(GLSceneTest, ATransparentObjectInFrontIsBlendedOverTheOpaqueOneBehind) {
     place("zorv_gl_scene_plane", red);
     EXPECT_TRUE(colourNear(centre(), ColourValue(0.5f, 0, 0.5f), 3));
 }
+
+TEST_F(GLSceneTest, TwoTextureLayersCombineWithTheLitColour) {
+    // Layer 0 modulates the lit colour; layer 1 is added (first case) or modulated (second case).
+    directional("zorv_gl_layers_sun", Vector3::NEGATIVE_UNIT_Z, ColourValue(0.5f, 0.5f, 0.5f));
+    const String base = solidTexture("zorv_gl_layer_base", 200, 100, 50);
+    const String detail = solidTexture("zorv_gl_layer_detail", 40, 80, 120);
+    MaterialPtr m = material("zorv_gl_two_layers", base);
+    TextureUnitState* second = m->getTechnique(0)->getPass(0)->createTextureUnitState(detail);
+    place("zorv_gl_scene_plane", m);
+    const Real lit = 0.2f + 0.5f;
+
+    second->setColourOperation(LBO_ADD);
+    EXPECT_TRUE(colourNear(centre(), ColourValue((200 * lit + 40) / 255.0f, (100 * lit + 80) / 255.0f,
+                                                 (50 * lit + 120) / 255.0f),
+                           3));
+
+    second->setColourOperation(LBO_MODULATE);
+    EXPECT_TRUE(colourNear(centre(), ColourValue(200 * lit / 255.0f * (40 / 255.0f), 100 * lit / 255.0f * (80 / 255.0f),
+                                                 50 * lit / 255.0f * (120 / 255.0f)),
+                           3));
+}
+
+TEST_F(GLSceneTest, AScrolledLayerShowsTheOtherHalfOfItsTexture) {
+    // A 2 x 1 texture, red on the left and green on the right, drawn unlit with point sampling:
+    // the centre of the view samples u = 0.5 + scroll.
+    sm->setAmbientLight(ColourValue::White);
+    const uint32 texels[2] = {0xFFFF0000u, 0xFF00FF00u};
+    Image img;
+    img.loadDynamicImage(reinterpret_cast<uchar*>(const_cast<uint32*>(texels)), 2, 1, PF_A8R8G8B8);
+    TextureManager::getSingleton().loadImage("zorv_gl_halves", "General", img);
+    mTextures.push_back("zorv_gl_halves");
+    MaterialPtr m = material("zorv_gl_scrolled", "zorv_gl_halves");
+    Pass* p = m->getTechnique(0)->getPass(0);
+    p->setLightingEnabled(false);
+    TextureUnitState* tu = p->getTextureUnitState(0);
+    tu->setTextureFiltering(TFO_NONE);
+    place("zorv_gl_scene_plane", m);
+
+    tu->setTextureScroll(0.25f, 0);
+    const Pixel shifted = centre();
+    tu->setTextureScroll(-0.25f, 0);
+    const Pixel back = centre();
+    // One of the two scrolls lands the centre in each half.
+    EXPECT_NE(shifted.r > 128, back.r > 128);
+    EXPECT_NE(shifted.g > 128, back.g > 128);
+}
