@@ -47,6 +47,9 @@ public:
         const char* x11 = std::getenv("ZORV_GL_TEST_X11");
         const bool useX11 = x11 && std::string(x11) == "1";
         if (!useX11) unsetenv("DISPLAY");
+        // Mesa's shader cache writes from a thread of its own; LeakSanitizer's exit-time scan
+        // crashes on it now and then, and tests have no business filling the user's cache.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         gSetup = new GLSetup();
         GLSetup& s = *gSetup;
         s.logs.reset(new LogManager());

@@ -30,7 +30,11 @@ const ColourValue kBackground(0.18f, 0.2f, 0.24f);
 
 class ViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("LSAN_OPTIONS", ZORV_GL_LSAN_OPTIONS, 1); }
+    static void SetUpTestSuite() {
+        setenv("LSAN_OPTIONS", ZORV_GL_LSAN_OPTIONS, 1);
+        // The viewer's GL processes run without Mesa's shader cache thread (see the GL test environment).
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    }
     void SetUp() override { FreeImageCodec::startup(); }
     void TearDown() override { FreeImageCodec::shutdown(); }
 
