@@ -11,6 +11,7 @@
 #include "ZorvRenderToVertexBuffer.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -153,6 +154,15 @@ public:
     /// Number of copies currently lent out.
     virtual size_t getLicensedTempVertexBufferCount() const { return mTempVertexBufferLicenses.size(); }
 
+    /**
+     * @brief A token that expires when this manager is destroyed.
+     *
+     * The manager deletes every declaration and binding it made when it goes; holders such as
+     * `VertexData` may outlive it (a mesh kept across a render system shutdown) and check this
+     * token before handing theirs back.
+     */
+    std::weak_ptr<const bool> _getLifeToken() const { return mLifeToken; }
+
 protected:
     struct VertexBufferLicense {
         HardwareVertexBuffer* originalBufferPtr;
@@ -188,6 +198,7 @@ protected:
     FreeTemporaryVertexBufferMap mFreeTempVertexBufferMap;
     TemporaryVertexBufferLicenseMap mTempVertexBufferLicenses;
     size_t mUnderUsedFrameCount = 0;
+    std::shared_ptr<const bool> mLifeToken = std::make_shared<const bool>(true);
 };
 
 /**

@@ -11,6 +11,7 @@
 #include "ZorvHardwareVertexBuffer.h"
 #include "ZorvVertexDeclaration.h"
 
+#include <memory>
 #include <vector>
 
 namespace Zorv {
@@ -99,7 +100,11 @@ public:
     void allocateHardwareAnimationElements(unsigned short count);
 
 protected:
+    /// The manager that made the declaration and binding, or none once it is gone.
+    HardwareBufferManagerBase* liveManager() const { return mMgrLife.expired() ? nullptr : mMgr; }
+
     HardwareBufferManagerBase* mMgr;
+    std::weak_ptr<const bool> mMgrLife;
     bool mDeleteDclBinding;
 };
 

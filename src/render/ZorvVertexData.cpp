@@ -16,18 +16,22 @@ VertexData::VertexData(HardwareBufferManagerBase* mgr)
     if (!mMgr)
         ZORV_EXCEPT(Exception::ERR_INVALID_STATE, "VertexData::VertexData: no hardware buffer manager exists",
                     "VertexData::VertexData");
+    mMgrLife = mMgr->_getLifeToken();
     vertexDeclaration = mMgr->createVertexDeclaration();
     vertexBufferBinding = mMgr->createVertexBufferBinding();
 }
 
 VertexData::VertexData(VertexDeclaration* dcl, VertexBufferBinding* bind)
     : vertexDeclaration(dcl), vertexBufferBinding(bind), mMgr(HardwareBufferManager::getSingletonPtr()),
-      mDeleteDclBinding(false) {}
+      mDeleteDclBinding(false) {
+    if (mMgr) mMgrLife = mMgr->_getLifeToken();
+}
 
 VertexData::~VertexData() {
-    if (mDeleteDclBinding && mMgr) {
-        mMgr->destroyVertexBufferBinding(vertexBufferBinding);
-        mMgr->destroyVertexDeclaration(vertexDeclaration);
+    // A manager that is gone already deleted the declaration and binding it made.
+    if (HardwareBufferManagerBase* mgr = mDeleteDclBinding ? liveManager() : nullptr) {
+        mgr->destroyVertexBufferBinding(vertexBufferBinding);
+        mgr->destroyVertexDeclaration(vertexDeclaration);
     }
 }
 
@@ -57,7 +61,7 @@ void requireFits(const VertexElement& e, size_t vertexSize, const char* source) 
 } // namespace
 
 VertexData* VertexData::clone(bool copyData, HardwareBufferManagerBase* mgr) const {
-    HardwareBufferManagerBase* pManager = requireManager(mgr ? mgr : mMgr, "VertexData::clone");
+    HardwareBufferManagerBase* pManager = requireManager(mgr ? mgr : liveManager(), "VertexData::clone");
     std::unique_ptr<VertexData> dest(new VertexData(pManager));
 
     for (const auto& entry : vertexBufferBinding->getBindings())
@@ -80,7 +84,7 @@ VertexData* VertexData::clone(bool copyData, HardwareBufferManagerBase* mgr) con
 void VertexData::reorganiseBuffers(VertexDeclaration* newDeclaration, const BufferUsageList& bufferUsages,
                                    HardwareBufferManagerBase* mgr) {
     static const char* const src = "VertexData::reorganiseBuffers";
-    HardwareBufferManagerBase* pManager = requireManager(mgr ? mgr : mMgr, src);
+    HardwareBufferManagerBase* pManager = requireManager(mgr ? mgr : liveManager(), src);
     const VertexDeclaration::VertexElementList& newElems = newDeclaration->getElements();
     const size_t numSources = newElems.empty() ? 0 : size_t(newDeclaration->getMaxSource()) + 1;
     if (bufferUsages.size() < numSources)
@@ -150,7 +154,8 @@ void VertexData::reorganiseBuffers(VertexDeclaration* newDeclaration, const Buff
     for (size_t s = 0; s < numSources; ++s)
         vertexBufferBinding->setBinding(static_cast<unsigned short>(s), newBuffers[s]);
     if (newDeclaration != vertexDeclaration) {
-        if (mDeleteDclBinding) mMgr->destroyVertexDeclaration(vertexDeclaration);
+        if (HardwareBufferManagerBase* creator = mDeleteDclBinding ? liveManager() : nullptr)
+            creator->destroyVertexDeclaration(vertexDeclaration);
         vertexDeclaration = newDeclaration;
     }
 }

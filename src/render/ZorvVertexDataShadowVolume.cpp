@@ -23,7 +23,7 @@ void VertexData::prepareForShadowVolume() {
     const VertexElement* found = vertexDeclaration->findElementBySemantic(SEM_POSITION);
     if (!found) return;
     const VertexElement posElem = *found;
-    if (!mMgr) ZORV_EXCEPT(Exception::ERR_INVALID_STATE, String(src) + ": no hardware buffer manager exists", src);
+    if (!liveManager()) ZORV_EXCEPT(Exception::ERR_INVALID_STATE, String(src) + ": no hardware buffer manager exists", src);
     const bool vertexPrograms = renderSystemRunsVertexPrograms();
 
     const unsigned short posOldSource = posElem.getSource();

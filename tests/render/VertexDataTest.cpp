@@ -217,3 +217,15 @@ TEST_F(VertexDataTest, CloneCopiesOrSharesBuffers) {
     EXPECT_EQ(deep->vertexStart, 1u);
     EXPECT_EQ(deep->hwAnimationDataList.size(), 2u);
 }
+
+// A mesh kept across a render system shutdown keeps vertex data whose declaration and binding its
+// manager deleted on the way out; dropping the data afterwards must not touch them again.
+TEST(VertexDataLifetimeTest, OutlivesItsBufferManagerWithoutTouchingWhatTheManagerDeleted) {
+    auto mgr = std::make_unique<DefaultHardwareBufferManagerBase>();
+    auto data = std::make_unique<VertexData>(mgr.get());
+    data->vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    data->vertexBufferBinding->setBinding(0, mgr->createVertexBuffer(12, 4, HardwareBuffer::USAGE_STATIC));
+    mgr.reset();
+    EXPECT_THROW(data->clone(), Exception);
+    data.reset(); // under ASan, a use after free before the fix
+}
