@@ -19,6 +19,7 @@ set(ZORV_LAYER_resources resources)
 set(ZORV_LAYER_image image)
 set(ZORV_LAYER_render render)
 set(ZORV_LAYER_scene mesh animation scene material script)
+list(APPEND ZORV_LAYER_scene compositor)
 set(ZORV_LAYER_root root)
 
 # Known wrong-way includes, as "file:header" (file relative to the source tree, or * for any).

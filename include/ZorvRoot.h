@@ -22,6 +22,7 @@ class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
 class LodStrategyManager;
 class ExternalTextureSourceManager;
+class CompositorManager;
 class SkeletonManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
@@ -291,6 +292,7 @@ private:
     std::unique_ptr<HighLevelGpuProgramManager> mHighLevelGpuProgramManager;
     std::unique_ptr<ScriptCompilerManager> mCompilerManager;
     std::unique_ptr<ExternalTextureSourceManager> mExternalTextureSourceManager;
+    std::unique_ptr<CompositorManager> mCompositorManager;
     std::unique_ptr<MovableObjectFactory> mEntityFactory;
     std::unique_ptr<MovableObjectFactory> mLightFactory;
     std::unique_ptr<ControllerManager> mControllerManager; // made by initialise

@@ -13,6 +13,7 @@
 #include "ZorvScriptCompiler.h"
 
 #include <map>
+#include <memory>
 
 namespace Zorv {
 
@@ -20,6 +21,12 @@ class Material;
 class Technique;
 class Pass;
 class TextureUnitState;
+class CompositorTranslator;
+class CompositionTechniqueTranslator;
+class CompositionTargetPassTranslator;
+class CompositionPassTranslator;
+class CompositionPassClearTranslator;
+class CompositionPassStencilTranslator;
 
 /// @brief Turns one abstract node (and its children) into engine objects.
 class ZORV_EXPORT ScriptTranslator {
@@ -153,6 +160,7 @@ public:
 class ZORV_EXPORT BuiltinScriptTranslatorManager : public ScriptTranslatorManager {
 public:
     BuiltinScriptTranslatorManager();
+    ~BuiltinScriptTranslatorManager() override;
     size_t getNumTranslators() const override;
     ScriptTranslator* getTranslator(const AbstractNodePtr& node) override;
 
@@ -164,6 +172,13 @@ private:
     TextureSourceTranslator mTextureSourceTranslator;
     GpuProgramTranslator mGpuProgramTranslator;
     SharedParamsTranslator mSharedParamsTranslator;
+    // Compositor translators live with the compositors; held by pointer so this header needs none of them.
+    std::unique_ptr<CompositorTranslator> mCompositorTranslator;
+    std::unique_ptr<CompositionTechniqueTranslator> mCompositionTechniqueTranslator;
+    std::unique_ptr<CompositionTargetPassTranslator> mCompositionTargetPassTranslator;
+    std::unique_ptr<CompositionPassTranslator> mCompositionPassTranslator;
+    std::unique_ptr<CompositionPassClearTranslator> mCompositionPassClearTranslator;
+    std::unique_ptr<CompositionPassStencilTranslator> mCompositionPassStencilTranslator;
 };
 
 /// The program type of a "vertex_program", "fragment_program" or "geometry_program" keyword id.

@@ -6,6 +6,7 @@
 
 #include "ZorvArchiveManager.h"
 #include "ZorvConfigFile.h"
+#include "ZorvCompositorManager.h"
 #include "ZorvControllerManager.h"
 #include "ZorvDDSCodec.h"
 #include "ZorvDataStream.h"
@@ -112,6 +113,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mHighLevelGpuProgramManager = std::make_unique<HighLevelGpuProgramManager>();
         mCompilerManager = std::make_unique<ScriptCompilerManager>();
         mExternalTextureSourceManager = std::make_unique<ExternalTextureSourceManager>();
+        mCompositorManager = std::make_unique<CompositorManager>();
 
         mAutoWindow = nullptr;
 
@@ -157,6 +159,8 @@ void Root::releaseAll() {
     mSkeletonManager.reset();
     mLodStrategyManager.reset();
     mControllerManager.reset();
+    // Compositors hold render textures and materials: before the plug-ins and the material manager.
+    mCompositorManager.reset();
     mHighLevelGpuProgramManager.reset();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });

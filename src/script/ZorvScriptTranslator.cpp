@@ -1,5 +1,6 @@
 #include "ZorvScriptTranslator.h"
 
+#include "ZorvCompositorTranslator.h"
 #include "ZorvStringConverter.h"
 #include "ZorvScriptTranslatorCommon.h"
 
@@ -208,9 +209,17 @@ GpuProgramType translateIDToGpuProgramType(uint32 id) {
 
 // ---- the built-in translator manager ------------------------------------------------------
 
-BuiltinScriptTranslatorManager::BuiltinScriptTranslatorManager() = default;
+BuiltinScriptTranslatorManager::BuiltinScriptTranslatorManager()
+    : mCompositorTranslator(std::make_unique<CompositorTranslator>()),
+      mCompositionTechniqueTranslator(std::make_unique<CompositionTechniqueTranslator>()),
+      mCompositionTargetPassTranslator(std::make_unique<CompositionTargetPassTranslator>()),
+      mCompositionPassTranslator(std::make_unique<CompositionPassTranslator>()),
+      mCompositionPassClearTranslator(std::make_unique<CompositionPassClearTranslator>()),
+      mCompositionPassStencilTranslator(std::make_unique<CompositionPassStencilTranslator>()) {}
 
-size_t BuiltinScriptTranslatorManager::getNumTranslators() const { return 7; }
+BuiltinScriptTranslatorManager::~BuiltinScriptTranslatorManager() = default;
+
+size_t BuiltinScriptTranslatorManager::getNumTranslators() const { return 7 + 6; }
 
 ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNodePtr& node) {
     if (!node || node->type != ANT_OBJECT) return nullptr;
@@ -221,14 +230,24 @@ ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNo
     const uint32 parentId = parent ? parent->id : 0;
     switch (obj->id) {
     case ID_MATERIAL: return &mMaterialTranslator;
-    case ID_TECHNIQUE: return parentId == ID_MATERIAL ? &mTechniqueTranslator : nullptr;
-    case ID_PASS: return parentId == ID_TECHNIQUE ? &mPassTranslator : nullptr;
+    case ID_TECHNIQUE:
+        if (parentId == ID_COMPOSITOR) return mCompositionTechniqueTranslator.get();
+        return parentId == ID_MATERIAL ? &mTechniqueTranslator : nullptr;
+    case ID_PASS:
+        if (parentId == ID_TARGET || parentId == ID_TARGET_OUTPUT) return mCompositionPassTranslator.get();
+        return parentId == ID_TECHNIQUE ? &mPassTranslator : nullptr;
     case ID_TEXTURE_UNIT: return parentId == ID_PASS ? &mTextureUnitTranslator : nullptr;
     case ID_TEXTURE_SOURCE: return parentId == ID_TEXTURE_UNIT ? &mTextureSourceTranslator : nullptr;
     case ID_VERTEX_PROGRAM:
     case ID_GEOMETRY_PROGRAM:
     case ID_FRAGMENT_PROGRAM: return &mGpuProgramTranslator;
     case ID_SHARED_PARAMS: return &mSharedParamsTranslator;
+    case ID_COMPOSITOR: return mCompositorTranslator.get();
+    case ID_TARGET:
+    case ID_TARGET_OUTPUT: return parentId == ID_TECHNIQUE ? mCompositionTargetPassTranslator.get() : nullptr;
+    // The translators check that the pass is a compositor pass: a material pass hands them on too.
+    case ID_CLEAR: return parentId == ID_PASS ? mCompositionPassClearTranslator.get() : nullptr;
+    case ID_STENCIL: return parentId == ID_PASS ? mCompositionPassStencilTranslator.get() : nullptr;
     default: return nullptr;
     }
 }
