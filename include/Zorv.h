@@ -26,6 +26,7 @@
 #include "ZorvCompositionTechnique.h"
 #include "ZorvCompositor.h"
 #include "ZorvCompositorManager.h"
+#include "ZorvCompositorTranslator.h"
 #include "ZorvConfigFile.h"
 #include "ZorvConfigOptionMap.h"
 #include "ZorvController.h"
