@@ -24,6 +24,7 @@ class LodStrategyManager;
 class ExternalTextureSourceManager;
 class CompositorManager;
 class SkeletonManager;
+class OverlayManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
 
@@ -285,6 +286,7 @@ private:
     std::unique_ptr<MeshManager> mMeshManager;
     std::unique_ptr<SkeletonManager> mSkeletonManager;
     std::unique_ptr<Timer> mTimer;
+    std::unique_ptr<OverlayManager> mOverlayManager;
     std::unique_ptr<LodStrategyManager> mLodStrategyManager;
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<ArchiveFactory> mZipArchiveFactory;

@@ -26,6 +26,7 @@
 #include "ZorvMaterialManager.h"
 #include "ZorvPass.h"
 #include "ZorvMeshManager.h"
+#include "ZorvOverlayManager.h"
 #include "ZorvSkeletonManager.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlatformInformation.h"
@@ -98,6 +99,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mMeshManager = std::make_unique<MeshManager>();
         mSkeletonManager = std::make_unique<SkeletonManager>();
         mTimer = std::make_unique<Timer>();
+        mOverlayManager = std::make_unique<OverlayManager>();
 
         mLodStrategyManager = std::make_unique<LodStrategyManager>();
 
@@ -141,6 +143,8 @@ void Root::releaseAll() {
     guarded("shutdown", [this] { shutdown(); });
 
     mSceneManagerEnum.reset();
+    // Overlay elements hold materials and buffers of the render system's plug-in.
+    mOverlayManager.reset();
     mRenderSystemCapabilitiesManager.reset();
     destroyAllRenderQueueInvocationSequences();
 
