@@ -10,6 +10,7 @@
 // ANIMATE=1 every node moves up by 0.001 before each frame) are those of the cube-grid program
 // this one is raced against, so the two can be timed side by side. Where the GL render system
 // cannot start (no plug-in, no driver) the GL line is replaced by a note on standard error.
+// ZORV_CUBE_GRID_SYSTEM=null (or opengl) runs only that one, for a profiler.
 #include <chrono>
 #include <dlfcn.h>
 #include <link.h>
@@ -147,17 +148,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zorv-cube-grid [N>=1] [FRAMES>=1] [ANIMATE 0|1]\n");
         return 2;
     }
-    try {
-        print("null", count, animate, run("RenderSystem_Null", "Null Render System", count, frames, animate));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zorv-cube-grid: null render system: %s\n", e.what());
-        return 1;
+    const char* only = std::getenv("ZORV_CUBE_GRID_SYSTEM");
+    const std::string system = only ? only : "";
+    if (!system.empty() && system != "null" && system != "opengl") {
+        std::fprintf(stderr, "zorv-cube-grid: ZORV_CUBE_GRID_SYSTEM is '%s', expected null or opengl\n", only);
+        return 2;
     }
-    try {
-        print("opengl", count, animate, run("RenderSystem_GL", "GL Render System", count, frames, animate));
-    } catch (const std::exception& e) {
-        // No GL here: the null figure still stands.
-        std::fprintf(stderr, "zorv-cube-grid: no GL run: %s\n", e.what());
+    if (system != "opengl") {
+        try {
+            print("null", count, animate, run("RenderSystem_Null", "Null Render System", count, frames, animate));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zorv-cube-grid: null render system: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (system != "null") {
+        try {
+            print("opengl", count, animate, run("RenderSystem_GL", "GL Render System", count, frames, animate));
+        } catch (const std::exception& e) {
+            // No GL here: the null figure still stands.
+            std::fprintf(stderr, "zorv-cube-grid: no GL run: %s\n", e.what());
+        }
     }
     return 0;
 }

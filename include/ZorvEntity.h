@@ -192,6 +192,9 @@ protected:
     VertexData* cloneVertexDataRemoveBlendInfo(const VertexData* source);
     /// Whether the mesh was unloaded or reloaded since the entity was built; deinitialises on unload.
     bool meshChanged();
+    /// Whether every level of detail is bound to come out 0 this frame: one mesh level, one level
+    /// per material and no listener that could move them.
+    bool hasSingleLodLevels(const Camera* cam) const;
     void initialiseImpl(std::set<const Mesh*>& lodChain);
 
     MeshPtr mMesh;

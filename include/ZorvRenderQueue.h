@@ -131,6 +131,8 @@ public:
 
 private:
     RenderQueueGroupMap mGroups;
+    // Groups live as long as the queue: each ID is looked up in the map once.
+    RenderQueueGroup* mGroupByID[256] = {};
     uint8 mDefaultQueueGroup = QUEUE_GROUP_MAIN;
     ushort mDefaultRenderablePriority = DEFAULT_RENDERABLE_PRIORITY;
     bool mSplitPassesByLightingType = false;

@@ -108,6 +108,10 @@ private:
     uint8 mOrganisationMode = 0;
     PassGroupRenderableMap mGrouped;
     RenderablePassList mSortedDescending;
+    // The group the last renderable went to: renderables come in runs of one pass. Map entries
+    // stay put until erased, and every erase forgets this.
+    PassGroupKey mLastKey{0, nullptr};
+    RenderableList* mLastList = nullptr;
 };
 
 /**
@@ -220,6 +224,9 @@ private:
     bool mSplitNoShadowPasses;
     bool mShadowCastersNotReceivers;
     PriorityMap mPriorityGroups;
+    // The priority group found last; forgotten when the groups are deleted.
+    RenderPriorityGroup* mLastPriorityGroup = nullptr;
+    ushort mLastPriority = 0;
     bool mShadowsEnabled = true;
     uint8 mOrganisationMode = 0;
 };

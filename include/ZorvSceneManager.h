@@ -476,6 +476,8 @@ public:
     /// Level-of-detail listeners (not owned).
     void addLodListener(LodListener* listener);
     void removeLodListener(LodListener* listener);
+    /// Whether any level-of-detail listener is registered.
+    bool _hasLodListeners() const { return !mLodListeners.empty(); }
     /// Ask the listeners; the event is queued for `_handleLodEvents` when one wants it.
     void _notifyMovableObjectLodChanged(MovableObjectLodChangedEvent& evt);
     void _notifyEntityMeshLodChanged(EntityMeshLodChangedEvent& evt);

@@ -1,6 +1,7 @@
 #include "ZorvNullRenderTargets.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ZorvException.h"
 #include "ZorvNullRenderSystem.h"
@@ -36,13 +37,33 @@ void NullSurface::fill(const ColourValue& colour, int left, int top, int width, 
     // Depth (and any other inaccessible) surfaces keep no colour to look at.
     if (x0 >= x1 || y0 >= y1 || !PixelUtil::isAccessible(mFormat)) return;
 
-    const size_t bpp = PixelUtil::getNumElemBytes(mFormat);
     uchar packed[16];
     PixelUtil::packColour(colour, mFormat, packed);
-    for (int y = y0; y < y1; ++y) {
-        uchar* row = pixels() + (static_cast<size_t>(y) * mWidth + static_cast<size_t>(x0)) * bpp;
-        for (int x = x0; x < x1; ++x, row += bpp) std::copy(packed, packed + bpp, row);
+    // A view's pixels belong to a texture that may be read without us: those are written now.
+    const bool whole = x0 == 0 && y0 == 0 && x1 == static_cast<int>(mWidth) && y1 == static_cast<int>(mHeight);
+    if (whole && !mView) {
+        std::copy(packed, packed + sizeof(packed), mClearColour);
+        mClearPending = true;
+        return;
     }
+    resolvePendingClear();
+    fillNow(packed, x0, y0, x1, y1);
+}
+
+void NullSurface::fillNow(const uchar* packed, int x0, int y0, int x1, int y1) const {
+    const size_t bpp = PixelUtil::getNumElemBytes(mFormat);
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * bpp;
+    // One row pixel by pixel, the others copied from it.
+    uchar* first = pixels() + (static_cast<size_t>(y0) * mWidth + static_cast<size_t>(x0)) * bpp;
+    for (uchar* p = first; p != first + rowBytes; p += bpp) std::memcpy(p, packed, bpp);
+    for (int y = y0 + 1; y < y1; ++y)
+        std::memcpy(pixels() + (static_cast<size_t>(y) * mWidth + static_cast<size_t>(x0)) * bpp, first, rowBytes);
+}
+
+void NullSurface::resolvePendingClear() const {
+    if (!mClearPending) return;
+    mClearPending = false;
+    fillNow(mClearColour, 0, 0, static_cast<int>(mWidth), static_cast<int>(mHeight));
 }
 
 void NullSurface::copyTo(const PixelBox& dst, const char* source) const {
@@ -54,6 +75,7 @@ void NullSurface::copyTo(const PixelBox& dst, const char* source) const {
                         StringConverter::toString(dst.getDepth()) + " does not lie in the " +
                         StringConverter::toString(mWidth) + " x " + StringConverter::toString(mHeight) + " surface",
                     source);
+    resolvePendingClear();
     PixelBox whole(mWidth, mHeight, 1, mFormat, pixels());
     PixelBox part = whole.getSubVolume(Box(dst.left, dst.top, dst.right, dst.bottom));
     PixelUtil::bulkPixelConversion(part, dst);

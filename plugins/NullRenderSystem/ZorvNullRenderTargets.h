@@ -33,12 +33,19 @@ public:
 
 private:
     uchar* pixels() const { return mView ? mView : const_cast<uchar*>(mPixels.data()); }
+    void fillNow(const uchar* packed, int x0, int y0, int x1, int y1) const;
+    /// Writes a clear that was kept as a colour (see `fill`) into the pixels.
+    void resolvePendingClear() const;
 
     unsigned int mWidth;
     unsigned int mHeight;
     PixelFormat mFormat;
     std::vector<uchar> mPixels;
     uchar* mView = nullptr;
+    // A clear of the whole of our own pixels is kept as its colour until the pixels are read or
+    // partly overwritten: frames cleared every frame and never read back cost nothing.
+    mutable bool mClearPending = false;
+    uchar mClearColour[16] = {};
 };
 
 class NullRenderWindow : public RenderWindow {

@@ -286,10 +286,22 @@ void Entity::_notifyManager(SceneManager* man) {
         if (e) e->_notifyManager(man);
 }
 
+bool Entity::hasSingleLodLevels(const Camera* cam) const {
+    // Listeners may move any level, so they hear every frame's distances.
+    const SceneManager* sm = cam->getSceneManager();
+    if ((sm && sm->_hasLodListeners()) || mMesh->getNumLodLevels() != 1) return false;
+    const unsigned short scheme = MaterialManager::getSingleton()._getActiveSchemeIndex();
+    for (const SubEntity* sub : mSubEntityList) {
+        const MaterialPtr& material = sub->getMaterial();
+        if (material && material->getNumLodLevels(scheme) > 1) return false;
+    }
+    return true;
+}
+
 void Entity::_notifyCurrentCamera(Camera* cam) {
     MovableObject::_notifyCurrentCamera(cam);
     if (!mInitialised) return;
-    if (mParentNode && mMesh->isLoaded()) {
+    if (mParentNode && mMesh->isLoaded() && !hasSingleLodLevels(cam)) {
         LodStrategy* meshStrategy = mMesh->getLodStrategy();
         Real lodValue = meshStrategy ? meshStrategy->getValue(this, cam) : 0;
         const Real biasedMeshLodValue = lodValue * mMeshLodFactorTransformed;
@@ -323,6 +335,13 @@ void Entity::_notifyCurrentCamera(Camera* cam) {
             const unsigned short levels = std::max<unsigned short>(
                 1, material->getNumLodLevels(MaterialManager::getSingleton()._getActiveSchemeIndex()));
             sub->mMaterialLodIndex = std::min<unsigned short>(mevt.newLodIndex, levels - 1);
+            sub->_invalidateCameraCache();
+        }
+    } else if (mParentNode && mMesh->isLoaded()) {
+        mMeshLodIndex = 0;
+        for (SubEntity* sub : mSubEntityList) {
+            if (!sub->getMaterial()) continue;
+            sub->mMaterialLodIndex = 0;
             sub->_invalidateCameraCache();
         }
     }
@@ -384,7 +403,7 @@ void Entity::visitRenderables(Renderable::Visitor* visitor, bool /*debugRenderab
 const AxisAlignedBox& Entity::getBoundingBox() const {
     if (mMesh && mMesh->isLoaded()) {
         mFullBoundingBox = mMesh->getBounds();
-        mFullBoundingBox.merge(getChildObjectsBoundingBox());
+        if (!mChildObjectList.empty()) mFullBoundingBox.merge(getChildObjectsBoundingBox());
     } else {
         mFullBoundingBox.setNull();
     }

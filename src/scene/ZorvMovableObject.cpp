@@ -5,11 +5,13 @@
 #include "ZorvAssert.h"
 #include "ZorvCamera.h"
 #include "ZorvLight.h"
+#include "ZorvMaterial.h"
 #include "ZorvMatrix4.h"
 #include "ZorvNode.h"
 #include "ZorvRoot.h"
 #include "ZorvSceneManager.h"
 #include "ZorvSceneNode.h"
+#include "ZorvTechnique.h"
 
 namespace Zorv {
 
@@ -190,14 +192,14 @@ uint32 MovableObject::getTypeFlags() const { return mCreator ? mCreator->getType
 // ---- shadows -------------------------------------------------------------------------
 
 namespace {
-/// Finds whether any renderable of an object has no technique.
+/// Finds whether any renderable of an object has no technique or a material that receives shadows.
 class ReceivesShadowsVisitor : public Renderable::Visitor {
 public:
     bool anyReceive = false;
     void visit(Renderable* rend, ushort, bool, Any*) override {
-        // A renderable with no technique is assumed to receive; with a technique its material
-        // decides, which it can only do once materials exist (no renderable has a technique yet).
-        if (!rend->getTechnique()) anyReceive = true;
+        if (anyReceive) return;
+        const Technique* tech = rend->getTechnique();
+        if (!tech || (tech->getParent() && tech->getParent()->getReceiveShadows())) anyReceive = true;
     }
 };
 } // namespace

@@ -39,11 +39,11 @@ RenderQueue::~RenderQueue() {
 }
 
 RenderQueueGroup* RenderQueue::getQueueGroup(uint8 groupID) {
-    auto it = mGroups.find(groupID);
-    if (it != mGroups.end()) return it->second;
+    if (RenderQueueGroup* known = mGroupByID[groupID]) return known;
     auto* group =
         new RenderQueueGroup(this, mSplitPassesByLightingType, mSplitNoShadowPasses, mShadowCastersCannotBeReceivers);
     mGroups.emplace(groupID, group);
+    mGroupByID[groupID] = group;
     return group;
 }
 
@@ -98,7 +98,8 @@ void RenderQueue::setShadowCastersCannotBeReceivers(bool ind) {
 
 void RenderQueue::processVisibleObject(MovableObject* mo, Camera* cam, bool onlyShadowCasters,
                                        VisibleObjectsBoundsInfo* visibleBounds) {
-    const bool receiveShadows = getGroupShadowsEnabled(mo->getRenderQueueGroup()) && mo->getReceivesShadows();
+    // Looked up first: the group is made here when missing, whether the object shows or not.
+    const bool groupShadows = getGroupShadowsEnabled(mo->getRenderQueueGroup());
 
     mo->_notifyCurrentCamera(cam);
     if (!mo->isVisible()) return;
@@ -106,9 +107,14 @@ void RenderQueue::processVisibleObject(MovableObject* mo, Camera* cam, bool only
     if (!onlyShadowCasters || mo->getCastShadows()) {
         mo->_updateRenderQueue(this);
         if (visibleBounds) {
-            visibleBounds->merge(mo->getWorldBoundingBox(true), mo->getWorldBoundingSphere(true), cam, receiveShadows);
+            const AxisAlignedBox& box = mo->getWorldBoundingBox(true);
+            // Whether the object receives shadows only matters when its box grows the receivers'
+            // box; asking visits every renderable's technique, so most objects are spared it.
+            const bool receiveShadows =
+                groupShadows && !visibleBounds->receiverAabb.contains(box) && mo->getReceivesShadows();
+            visibleBounds->merge(box, mo->getWorldBoundingSphere(true), cam, receiveShadows);
         }
-    } else if (receiveShadows && visibleBounds) {
+    } else if (visibleBounds && groupShadows && mo->getReceivesShadows()) {
         // Not drawn into the shadow texture, but it will receive shadows: its depth still counts.
         visibleBounds->mergeNonRenderedButInFrustum(mo->getWorldBoundingBox(true), mo->getWorldBoundingSphere(true),
                                                     cam);

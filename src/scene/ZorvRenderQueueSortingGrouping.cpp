@@ -53,7 +53,10 @@ QueuedRenderableCollection::PassGroupRenderableMap::iterator QueuedRenderableCol
 
 void QueuedRenderableCollection::removePassGroup(Pass* p, bool includeSorted) {
     auto it = findPassGroup(p);
-    if (it != mGrouped.end()) mGrouped.erase(it);
+    if (it != mGrouped.end()) {
+        mGrouped.erase(it);
+        mLastList = nullptr;
+    }
     if (includeSorted) {
         mSortedDescending.erase(std::remove_if(mSortedDescending.begin(), mSortedDescending.end(),
                                                [p](const RenderablePass& rp) { return rp.pass == p; }),
@@ -66,6 +69,7 @@ bool QueuedRenderableCollection::_extractPassGroup(Pass* p, RenderableList& out)
     if (it == mGrouped.end()) return false;
     out = std::move(it->second);
     mGrouped.erase(it);
+    mLastList = nullptr;
     return true;
 }
 
@@ -80,7 +84,14 @@ void QueuedRenderableCollection::_insertPassGroup(Pass* p, RenderableList&& list
 
 void QueuedRenderableCollection::addRenderable(Pass* pass, Renderable* rend) {
     if (mOrganisationMode & OM_SORT_DESCENDING) mSortedDescending.emplace_back(rend, pass);
-    if (mOrganisationMode & OM_PASS_GROUP) mGrouped[PassGroupKey{pass->getHash(), pass}].push_back(rend);
+    if (mOrganisationMode & OM_PASS_GROUP) {
+        const PassGroupKey key{pass->getHash(), pass};
+        if (!mLastList || key.pass != mLastKey.pass || key.hash != mLastKey.hash) {
+            mLastList = &mGrouped[key];
+            mLastKey = key;
+        }
+        mLastList->push_back(rend);
+    }
 }
 
 void QueuedRenderableCollection::sort(const Camera* cam) {
@@ -287,8 +298,13 @@ RenderQueueGroup::RenderQueueGroup(RenderQueue* parent, bool splitPassesByLighti
 RenderQueueGroup::~RenderQueueGroup() { clear(true); }
 
 RenderPriorityGroup* RenderQueueGroup::getPriorityGroup(ushort priority) {
+    if (mLastPriorityGroup && mLastPriority == priority) return mLastPriorityGroup;
     auto it = mPriorityGroups.find(priority);
-    if (it != mPriorityGroups.end()) return it->second;
+    if (it != mPriorityGroups.end()) {
+        mLastPriorityGroup = it->second;
+        mLastPriority = priority;
+        return it->second;
+    }
     auto* group =
         new RenderPriorityGroup(this, mSplitPassesByLightingType, mSplitNoShadowPasses, mShadowCastersNotReceivers);
     if (mOrganisationMode) {
@@ -311,7 +327,10 @@ void RenderQueueGroup::clear(bool destroy) {
             entry.second->clear();
         }
     }
-    if (destroy) mPriorityGroups.clear();
+    if (destroy) {
+        mPriorityGroups.clear();
+        mLastPriorityGroup = nullptr;
+    }
 }
 
 void RenderQueueGroup::setSplitPassesByLightingType(bool split) {

@@ -212,6 +212,34 @@ TEST_F(RenderTargetTest, SurfacesReadBackWhatWasCleared) {
     }
 }
 
+// Whole-surface clears are kept as a colour until read: later partial clears and reads must see them.
+TEST_F(RenderTargetTest, WholeClearThenPartialClearReadsBackBoth) {
+    RenderWindow* win = root->createRenderWindow("win", 4, 2, false);
+    Viewport* whole = win->addViewport(nullptr, 0);
+    Viewport* right = win->addViewport(nullptr, 1, 0.5f, 0, 0.5f, 1);
+    uint8 pixels[4 * 2 * 4] = {};
+    PixelBox box(4, 2, 1, PF_R8G8B8A8, pixels);
+
+    rs->_setViewport(whole);
+    whole->clear(FBT_COLOUR, ColourValue::Green);
+    rs->_setViewport(right);
+    right->clear(FBT_COLOUR, ColourValue::Blue);
+    win->copyContentsToMemory(box);
+    EXPECT_EQ(box.getColourAt(0, 0, 0), ColourValue::Green);
+    EXPECT_EQ(box.getColourAt(1, 1, 0), ColourValue::Green);
+    EXPECT_EQ(box.getColourAt(2, 0, 0), ColourValue::Blue);
+    EXPECT_EQ(box.getColourAt(3, 1, 0), ColourValue::Blue);
+
+    // Two whole clears in a row: the last colour wins, read twice.
+    rs->_setViewport(whole);
+    whole->clear(FBT_COLOUR, ColourValue::Red);
+    whole->clear(FBT_COLOUR, ColourValue::White);
+    win->copyContentsToMemory(box);
+    win->copyContentsToMemory(box);
+    EXPECT_EQ(box.getColourAt(0, 1, 0), ColourValue::White);
+    EXPECT_EQ(box.getColourAt(3, 0, 0), ColourValue::White);
+}
+
 TEST_F(RenderTargetTest, MultiRenderTargetBindsSurfacesByIndexAndCannotBeRead) {
     MultiRenderTarget* mrt = rs->createMultiRenderTarget("mrt");
     RenderTexture* a = control->createRenderTexture("a", 8, 4);

@@ -7,6 +7,7 @@
 #include "ZorvSceneNode.h"
 #include "ZorvSubEntity.h"
 #include "ZorvSubMesh.h"
+#include "ZorvVisibleObjectsBoundsInfo.h"
 
 using namespace Zorv;
 
@@ -117,6 +118,50 @@ TEST_F(EntityTest, MaterialLevelOfDetailFollowsDistanceUnlessAListenerKeepsIt) {
     sm->_handleLodEvents();
     EXPECT_EQ(keep.posted, 1);
     sm->removeLodListener(&keep);
+}
+
+TEST_F(EntityTest, LevelOfDetailListenersHearEveryFrameEvenWithASingleLevel) {
+    struct Counting : LodListener {
+        int meshEvents = 0;
+        int materialEvents = 0;
+        bool prequeueEntityMeshLodChanged(EntityMeshLodChangedEvent&) override { return ++meshEvents, false; }
+        bool prequeueEntityMaterialLodChanged(EntityMaterialLodChangedEvent&) override {
+            return ++materialEvents, false;
+        }
+    } counting;
+    Entity* cube = sm->createEntity("cube", SceneManager::PT_CUBE);
+    node->attachObject(cube);
+    ASSERT_EQ(cube->getMesh()->getNumLodLevels(), 1);
+    drawsInFrame();
+    sm->addLodListener(&counting);
+    drawsInFrame();
+    drawsInFrame();
+    EXPECT_EQ(counting.meshEvents, 2);
+    EXPECT_EQ(counting.materialEvents, 2 * int(cube->getNumSubEntities()));
+    sm->removeLodListener(&counting);
+}
+
+// The receivers' box grows only by entities whose material receives shadows.
+TEST_F(EntityTest, OnlyReceivingMaterialsGrowTheReceiversBox) {
+    MaterialPtr shy = makeMaterial("no shadows here");
+    shy->setReceiveShadows(false);
+    Entity* receiver = sm->createEntity("receiver", SceneManager::PT_CUBE);
+    Entity* refuser = sm->createEntity("refuser", SceneManager::PT_CUBE);
+    refuser->setMaterialName("no shadows here");
+    node->attachObject(receiver);
+    node->setScale(0.1f, 0.1f, 0.1f);
+    SceneNode* other = sm->getRootSceneNode()->createChildSceneNode(Vector3(20, 0, 0));
+    other->setScale(0.1f, 0.1f, 0.1f);
+    other->attachObject(refuser);
+    EXPECT_TRUE(receiver->getReceivesShadows());
+    EXPECT_FALSE(refuser->getReceivesShadows());
+
+    drawsInFrame();
+    const VisibleObjectsBoundsInfo& bounds = sm->getVisibleObjectsBoundsInfo(camera);
+    EXPECT_EQ(bounds.receiverAabb, receiver->getWorldBoundingBox());
+    AxisAlignedBox both = receiver->getWorldBoundingBox();
+    both.merge(refuser->getWorldBoundingBox());
+    EXPECT_EQ(bounds.aabb, both);
 }
 
 TEST_F(EntityTest, CreationErrorsAndDestroyingAllLeaveNodesClean) {
