@@ -1,5 +1,6 @@
-// Compiling a large material-style script (lexer, parser, abstract tree, inheritance, variables)
-// beside the least any script reader must do: read the same bytes and split them into lines.
+// Compiling large material scripts from text to materials (lexer, parser, abstract tree,
+// inheritance, variables, translators, material creation) beside the least any script reader must
+// do: read the same bytes and split them into lines.
 #include <benchmark/benchmark.h>
 
 #include "ZorvDataStream.h"
@@ -31,21 +32,50 @@ const String& scriptText() {
             s += "    set $tex \"mat" + std::to_string(m) + ".png\"\n";
             s += "    technique hi\n    {\n        pass\n        {\n            specular 0.5 0.5 0.5 "
                  "12\n            scene_blend alpha_blend\n        }\n    }\n";
-            s += "    receive_shadows \"on\"\n}\n\n";
+            s += "    receive_shadows on\n}\n\n";
         }
         return s;
     }();
     return text;
 }
 
+/// An engine whose script compiler has the built-in translators; materials go to its material manager.
+struct BenchEngine {
+    BenchEngine() { logs.createLog("bench_scripts.log", true, false, true)->setLogDetail(LL_LOW); }
+    LogManager logs;
+    Root root{"", "", "bench_scripts.log"};
+};
+
+/// Keeps the first error so that a benchmark that stops can say why.
+struct FirstError : ScriptCompilerListener {
+    void handleError(ScriptCompiler*, uint32 code, const String& file, int line, const String& msg) override {
+        if (text.empty()) text = ScriptCompiler::formatErrorCode(code) + " in " + file + ":" + std::to_string(line) + " " + msg;
+    }
+    String text;
+};
+
+/// Lexer to materials with inheritance and variables; the materials are removed between runs.
 void BM_CompileScript(benchmark::State& state) {
     const String& text = scriptText();
-    ScriptCompiler compiler;
+    BenchEngine engine;
+    FirstError errors;
+    ScriptCompiler* compiler = ScriptCompilerManager::getSingleton().getCompiler();
+    compiler->setListener(&errors);
     for (auto _ : state) {
-        bool ok = compiler.compile(text, "bench.material", "General");
-        if (!ok) state.SkipWithError("the generated script did not compile cleanly");
-        benchmark::DoNotOptimize(ok);
+        if (!compiler->compile(text, "bench.material", "General")) {
+            state.SkipWithError(("the generated script did not compile cleanly: " + errors.text).c_str());
+            break;
+        }
+        state.PauseTiming();
+        const bool made = !MaterialManager::getSingleton().getByName("Mat5999", "General").isNull();
+        MaterialManager::getSingleton().removeAll();
+        state.ResumeTiming();
+        if (!made) {
+            state.SkipWithError("the generated script did not make its materials");
+            break;
+        }
     }
+    compiler->setListener(nullptr);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_CompileScript)->Unit(benchmark::kMillisecond);
@@ -98,13 +128,13 @@ const String& materialText() {
 /// Lexer to materials: the translators fill the material manager, which is emptied between runs.
 void BM_CompileMaterials(benchmark::State& state) {
     const String& text = materialText();
-    LogManager logs;
-    logs.createLog("bench_scripts.log", true, false, true)->setLogDetail(LL_LOW);
-    Root root("", "", "bench_scripts.log");
+    BenchEngine engine;
     ScriptCompiler* compiler = ScriptCompilerManager::getSingleton().getCompiler();
     for (auto _ : state) {
-        bool ok = compiler->compile(text, "bench.material", "General");
-        if (!ok) state.SkipWithError("the generated materials did not compile cleanly");
+        if (!compiler->compile(text, "bench.material", "General")) {
+            state.SkipWithError("the generated materials did not compile cleanly");
+            break;
+        }
         state.PauseTiming();
         MaterialManager::getSingleton().removeAll();
         state.ResumeTiming();

@@ -327,6 +327,7 @@ private:
     void initWordMap();
     AbstractNodeListPtr convertToAST(const ConcreteNodeListPtr& nodes);
     void resetState(const String& group);
+    void releaseTrees();
     void processPasses(AbstractNodeList& nodes, bool doImports, bool doObjects, bool doVariables);
     void processImports(AbstractNodeList& nodes);
     void collectImports(AbstractNodeList& nodes);

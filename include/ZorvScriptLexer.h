@@ -30,8 +30,8 @@ struct ZORV_EXPORT ScriptToken {
     uint32 line = 0; ///< counted from 1
     uint32 type = TID_WORD;
 };
-typedef SharedPtr<ScriptToken> ScriptTokenPtr;
-typedef std::vector<ScriptTokenPtr> ScriptTokenList;
+/// Tokens are held by value: a script has hundreds of thousands of them.
+typedef std::vector<ScriptToken> ScriptTokenList;
 typedef SharedPtr<ScriptTokenList> ScriptTokenListPtr;
 
 /**

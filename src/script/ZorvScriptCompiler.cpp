@@ -155,8 +155,8 @@ bool ScriptCompiler::compile(const ConcreteNodeListPtr& nodes, const String& gro
     // A script that imports from itself, directly or through another file, must not be read again.
     if (nodes && !nodes->empty()) mImports[nodes->front()->file] = ast;
     processPasses(*ast, true, true, true);
-    if (mListener && !mListener->postConversion(this, ast)) return mErrors.empty();
-    translate(*ast);
+    if (!mListener || mListener->postConversion(this, ast)) translate(*ast);
+    releaseTrees();
     return mErrors.empty();
 }
 
@@ -166,6 +166,7 @@ bool ScriptCompiler::_compile(AbstractNodeListPtr nodes, const String& group, bo
     if (!nodes) return true;
     processPasses(*nodes, doImports, doObjects, doVariables);
     translate(*nodes);
+    releaseTrees();
     return mErrors.empty();
 }
 
@@ -177,7 +178,15 @@ AbstractNodeListPtr ScriptCompiler::_generateAST(const String& str, const String
     AbstractNodeListPtr ast = convertToAST(parser.parse(lexer.tokenize(str, source)));
     mImports[source] = ast;
     processPasses(*ast, doImports, doObjects, doVariables);
+    releaseTrees();
     return ast;
+}
+
+void ScriptCompiler::releaseTrees() {
+    // The trees of this compile go now rather than at the start of the next one.
+    mImportTable.clear();
+    mImports.clear();
+    mImportRequests.clear();
 }
 
 void ScriptCompiler::processPasses(AbstractNodeList& nodes, bool doImports, bool doObjects, bool doVariables) {
@@ -526,9 +535,11 @@ void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
 }
 
 bool ScriptCompiler::isNameExcluded(const String& cls, AbstractNode* parent) {
-    ProcessNameExclusionScriptCompilerEvent evt(cls, parent);
-    bool excluded = false;
-    if (_fireEvent(&evt, &excluded)) return excluded;
+    if (mListener) {
+        ProcessNameExclusionScriptCompilerEvent evt(cls, parent);
+        bool excluded = false;
+        if (mListener->handleEvent(this, &evt, &excluded)) return excluded;
+    }
 
     const char* container = nullptr;
     if (cls == "emitter" || cls == "affector")

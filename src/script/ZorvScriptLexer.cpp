@@ -7,8 +7,8 @@ namespace Zorv {
 
 namespace {
 
-uint32 tokenTypeOf(const String& lexeme) {
-    if (lexeme.size() == 1) {
+uint32 tokenTypeOf(const char* lexeme, size_t size) {
+    if (size == 1) {
         switch (lexeme[0]) {
         case '\n': return TID_NEWLINE;
         case '$': return TID_VARIABLE;
@@ -18,25 +18,27 @@ uint32 tokenTypeOf(const String& lexeme) {
         default: return TID_WORD;
         }
     }
-    if (lexeme.empty()) return TID_WORD;
+    if (size == 0) return TID_WORD;
     if (lexeme[0] == '$') return TID_VARIABLE;
-    if (lexeme.size() >= 2 && lexeme.front() == '"' && lexeme.back() == '"') return TID_QUOTE;
+    if (size >= 2 && lexeme[0] == '"' && lexeme[size - 1] == '"') return TID_QUOTE;
     return TID_WORD;
 }
 
 class TokenSink {
 public:
     TokenSink(ScriptTokenList& list, const String& source) : mList(list), mSource(source) {}
-    void push(String&& lexeme, uint32 line) {
-        uint32 type = tokenTypeOf(lexeme);
+    void push(const char* lexeme, size_t size, uint32 type, uint32 line) {
+        ScriptToken& token = mList.emplace_back();
+        token.lexeme.assign(lexeme, size);
+        token.file = mSource;
+        token.line = line;
+        token.type = type;
+    }
+    void push(const char* lexeme, size_t size, uint32 line) { push(lexeme, size, tokenTypeOf(lexeme, size), line); }
+    void newline(uint32 line) {
         // Blank lines and comment-only lines between statements mean nothing to the parser.
-        if (type == TID_NEWLINE && !mList.empty() && mList.back()->type == TID_NEWLINE) return;
-        ScriptTokenPtr token(new ScriptToken);
-        token->lexeme = std::move(lexeme);
-        token->file = mSource;
-        token->line = line;
-        token->type = type;
-        mList.push_back(token);
+        if (!mList.empty() && mList.back().type == TID_NEWLINE) return;
+        push("\n", 1, TID_NEWLINE, line);
     }
 
 private:
@@ -45,13 +47,25 @@ private:
 };
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-inline bool endsWord(char c) { return isBlank(c) || c == '\n' || c == '{' || c == '}' || c == ':'; }
+
+/// The characters that end a word or variable, looked up in one table load per character.
+struct WordEnds {
+    bool table[256] = {};
+    WordEnds() {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '{', '}', ':'}) table[c] = true;
+    }
+};
+const WordEnds kWordEnds;
+inline bool endsWord(char c) { return kWordEnds.table[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
 ScriptTokenListPtr ScriptLexer::tokenize(const String& text, const String& source) {
     ScriptTokenListPtr result(new ScriptTokenList);
+    // Material scripts hold about one token per six bytes; growing from there is cheap, tokens move.
+    result->reserve(text.size() / 6 + 16);
     TokenSink sink(*result, source);
+    const char* const data = text.data();
     const size_t n = text.size();
     uint32 line = 1;
     size_t i = 0;
@@ -60,11 +74,11 @@ ScriptTokenListPtr ScriptLexer::tokenize(const String& text, const String& sourc
         if (isBlank(c)) {
             ++i;
         } else if (c == '\n') {
-            sink.push(String(1, '\n'), line);
+            sink.newline(line);
             ++line;
             ++i;
         } else if (c == '{' || c == '}' || c == ':') {
-            sink.push(String(1, c), line);
+            sink.push(data + i, 1, line);
             ++i;
         } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
             // The line feed that ends the comment is left for the main loop: it still ends the line.
@@ -107,12 +121,12 @@ ScriptTokenListPtr ScriptLexer::tokenize(const String& text, const String& sourc
                             "no matching \" found for \" at line " + StringConverter::toString(startLine),
                             "ScriptLexer::tokenize");
             lexeme += '"';
-            sink.push(std::move(lexeme), startLine);
+            sink.push(lexeme.data(), lexeme.size(), startLine);
         } else {
             // Words and variables alike run to the next separator.
             const size_t start = i;
-            while (i < n && !endsWord(text[i])) ++i;
-            sink.push(text.substr(start, i - start), line);
+            while (i < n && !endsWord(data[i])) ++i;
+            sink.push(data + start, i - start, line);
         }
     }
     return result;

@@ -75,8 +75,8 @@ public:
 
 private:
     bool atEnd() const { return mPos >= mTokens.size(); }
-    const ScriptToken& peek() const { return *mTokens[mPos]; }
-    const ScriptToken& next() { return *mTokens[mPos++]; }
+    const ScriptToken& peek() const { return mTokens[mPos]; }
+    const ScriptToken& next() { return mTokens[mPos++]; }
     void skipNewlines() {
         while (!atEnd() && peek().type == TID_NEWLINE) ++mPos;
     }
@@ -115,8 +115,8 @@ private:
         }
         // A body may open on a later line; anything else there starts the next statement.
         size_t look = mPos;
-        while (look < mTokens.size() && mTokens[look]->type == TID_NEWLINE) ++look;
-        if (look >= mTokens.size() || mTokens[look]->type != TID_LBRACE) return node;
+        while (look < mTokens.size() && mTokens[look].type == TID_NEWLINE) ++look;
+        if (look >= mTokens.size() || mTokens[look].type != TID_LBRACE) return node;
         mPos = look;
         const ScriptToken& opener = next();
         if (depth + 1 > ScriptParser::MAX_NESTING)
@@ -150,10 +150,10 @@ ConcreteNodeListPtr ScriptParser::parse(const ScriptTokenListPtr& tokens) {
 ConcreteNodeListPtr ScriptParser::parseChunk(const ScriptTokenListPtr& tokens) {
     ConcreteNodeListPtr nodes(new ConcreteNodeList);
     if (!tokens) return nodes;
-    for (const ScriptTokenPtr& token : *tokens) {
-        if (token->type != TID_WORD && token->type != TID_QUOTE && token->type != TID_VARIABLE)
-            fail("unexpected token", token->line, "ScriptParser::parseChunk");
-        nodes->push_back(makeNode(*token, nullptr));
+    for (const ScriptToken& token : *tokens) {
+        if (token.type != TID_WORD && token.type != TID_QUOTE && token.type != TID_VARIABLE)
+            fail("unexpected token", token.line, "ScriptParser::parseChunk");
+        nodes->push_back(makeNode(token, nullptr));
     }
     return nodes;
 }

@@ -12,10 +12,10 @@ std::vector<std::string> describe(const String& text) {
     ScriptLexer lexer;
     std::vector<std::string> out;
     ScriptTokenListPtr tokens = lexer.tokenize(text, "test.material");
-    for (const ScriptTokenPtr& t : *tokens) {
-        EXPECT_EQ(t->file, "test.material");
-        out.push_back(std::to_string(t->type) + ":" + (t->type == TID_NEWLINE ? "NL" : t->lexeme) + "@" +
-                      std::to_string(t->line));
+    for (const ScriptToken& t : *tokens) {
+        EXPECT_EQ(t.file, "test.material");
+        out.push_back(std::to_string(t.type) + ":" + (t.type == TID_NEWLINE ? "NL" : t.lexeme) + "@" +
+                      std::to_string(t.line));
     }
     return out;
 }
