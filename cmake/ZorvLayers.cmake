@@ -21,6 +21,7 @@ set(ZORV_LAYER_render render)
 set(ZORV_LAYER_scene mesh animation scene material script)
 list(APPEND ZORV_LAYER_scene compositor)
 list(APPEND ZORV_LAYER_scene overlay)
+list(APPEND ZORV_LAYER_scene particles)
 set(ZORV_LAYER_root root)
 
 # Known wrong-way includes, as "file:header" (file relative to the source tree, or * for any).

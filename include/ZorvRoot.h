@@ -25,6 +25,7 @@ class ExternalTextureSourceManager;
 class CompositorManager;
 class SkeletonManager;
 class OverlayManager;
+class ParticleSystemManager;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
 
@@ -285,6 +286,7 @@ private:
     std::unique_ptr<MaterialManager> mMaterialManager;
     std::unique_ptr<MeshManager> mMeshManager;
     std::unique_ptr<SkeletonManager> mSkeletonManager;
+    std::unique_ptr<ParticleSystemManager> mParticleManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<OverlayManager> mOverlayManager;
     std::unique_ptr<LodStrategyManager> mLodStrategyManager;

@@ -28,6 +28,8 @@
 #include "ZorvMeshManager.h"
 #include "ZorvOverlayManager.h"
 #include "ZorvSkeletonManager.h"
+#include "ZorvParticleSystemManager.h"
+#include "ZorvParticleSystem.h"
 #include "ZorvMovableObject.h"
 #include "ZorvPlatformInformation.h"
 #include "ZorvPlugin.h"
@@ -98,6 +100,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mMaterialManager = std::make_unique<MaterialManager>();
         mMeshManager = std::make_unique<MeshManager>();
         mSkeletonManager = std::make_unique<SkeletonManager>();
+        mParticleManager = std::make_unique<ParticleSystemManager>();
         mTimer = std::make_unique<Timer>();
         mOverlayManager = std::make_unique<OverlayManager>();
 
@@ -123,6 +126,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         addMovableObjectFactory(mEntityFactory.get());
         mLightFactory = std::make_unique<LightFactory>();
         addMovableObjectFactory(mLightFactory.get());
+        addMovableObjectFactory(mParticleManager->_getFactory());
 
         if (!pluginFileName.empty()) loadPlugins(pluginFileName);
     } catch (...) {
@@ -145,6 +149,11 @@ void Root::releaseAll() {
     mSceneManagerEnum.reset();
     // Overlay elements hold materials and buffers of the render system's plug-in.
     mOverlayManager.reset();
+    // Templates hand their emitters and affectors back to the plug-ins' factories.
+    if (mParticleManager) {
+        removeMovableObjectFactory(mParticleManager->_getFactory());
+        mParticleManager.reset();
+    }
     mRenderSystemCapabilitiesManager.reset();
     destroyAllRenderQueueInvocationSequences();
 
@@ -323,6 +332,7 @@ void Root::oneTimePostWindowInit() {
     if (mFirstTimePostWindowInit) return;
     mWorkQueue->startup(true);
     mMaterialManager->initialise();
+    mParticleManager->_initialise();
     // The prefab meshes live in the render system's buffers; a render system without a buffer
     // manager can draw no meshes, so there is nothing to prepare for it.
     if (HardwareBufferManager::getSingletonPtr())
