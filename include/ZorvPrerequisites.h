@@ -66,6 +66,8 @@ class DynLibManager;
 class EdgeData;
 class Entity;
 class Exception;
+class Font;
+class FontManager;
 class FrameListener;
 class GpuProgram;
 class GpuProgramManager;
@@ -139,6 +141,7 @@ typedef SharedPtr<HardwareVertexBuffer> HardwareVertexBufferSharedPtr;
 typedef SharedPtr<HardwareIndexBuffer> HardwareIndexBufferSharedPtr;
 typedef SharedPtr<HardwarePixelBuffer> HardwarePixelBufferSharedPtr;
 typedef SharedPtr<Texture> TexturePtr;
+typedef SharedPtr<Font> FontPtr;
 typedef SharedPtr<RenderToVertexBuffer> RenderToVertexBufferSharedPtr;
 
 } // namespace Zorv

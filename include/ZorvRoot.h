@@ -289,6 +289,7 @@ private:
     std::unique_ptr<ParticleSystemManager> mParticleManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<OverlayManager> mOverlayManager;
+    std::unique_ptr<FontManager> mFontManager;
     std::unique_ptr<LodStrategyManager> mLodStrategyManager;
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<ArchiveFactory> mZipArchiveFactory;

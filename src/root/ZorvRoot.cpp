@@ -15,6 +15,7 @@
 #include "ZorvDynLibManager.h"
 #include "ZorvException.h"
 #include "ZorvFileSystem.h"
+#include "ZorvFontManager.h"
 #include "ZorvFreeImageCodec.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvExternalTextureSource.h"
@@ -103,6 +104,7 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mParticleManager = std::make_unique<ParticleSystemManager>();
         mTimer = std::make_unique<Timer>();
         mOverlayManager = std::make_unique<OverlayManager>();
+        mFontManager = std::make_unique<FontManager>();
 
         mLodStrategyManager = std::make_unique<LodStrategyManager>();
 
@@ -175,6 +177,8 @@ void Root::releaseAll() {
     // Compositors hold render textures and materials: before the plug-ins and the material manager.
     mCompositorManager.reset();
     mHighLevelGpuProgramManager.reset();
+    // Loaded fonts hold materials and textures made by the render system's texture manager.
+    mFontManager.reset();
 
     guarded("unloading plug-ins", [this] { unloadPlugins(); });
 
