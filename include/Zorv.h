@@ -41,6 +41,8 @@
 #include "ZorvEntity.h"
 #include "ZorvException.h"
 #include "ZorvFileSystem.h"
+#include "ZorvFont.h"
+#include "ZorvFontManager.h"
 #include "ZorvFrameListener.h"
 #include "ZorvFreeImageCodec.h"
 #include "ZorvFrustum.h"
