@@ -92,6 +92,7 @@
 #include "ZorvParticle.h"
 #include "ZorvParticleAffector.h"
 #include "ZorvParticleEmitter.h"
+#include "ZorvParticleScriptTranslator.h"
 #include "ZorvParticleSystem.h"
 #include "ZorvParticleSystemManager.h"
 #include "ZorvParticleSystemRenderer.h"

@@ -27,6 +27,9 @@ class CompositionTargetPassTranslator;
 class CompositionPassTranslator;
 class CompositionPassClearTranslator;
 class CompositionPassStencilTranslator;
+class ParticleSystemTranslator;
+class ParticleEmitterTranslator;
+class ParticleAffectorTranslator;
 
 /// @brief Turns one abstract node (and its children) into engine objects.
 class ZORV_EXPORT ScriptTranslator {
@@ -179,6 +182,10 @@ private:
     std::unique_ptr<CompositionPassTranslator> mCompositionPassTranslator;
     std::unique_ptr<CompositionPassClearTranslator> mCompositionPassClearTranslator;
     std::unique_ptr<CompositionPassStencilTranslator> mCompositionPassStencilTranslator;
+    // Particle translators live with the particle systems, likewise.
+    std::unique_ptr<ParticleSystemTranslator> mParticleSystemTranslator;
+    std::unique_ptr<ParticleEmitterTranslator> mParticleEmitterTranslator;
+    std::unique_ptr<ParticleAffectorTranslator> mParticleAffectorTranslator;
 };
 
 /// The program type of a "vertex_program", "fragment_program" or "geometry_program" keyword id.

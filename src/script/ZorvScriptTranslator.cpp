@@ -1,6 +1,7 @@
 #include "ZorvScriptTranslator.h"
 
 #include "ZorvCompositorTranslator.h"
+#include "ZorvParticleScriptTranslator.h"
 #include "ZorvStringConverter.h"
 #include "ZorvScriptTranslatorCommon.h"
 
@@ -215,11 +216,14 @@ BuiltinScriptTranslatorManager::BuiltinScriptTranslatorManager()
       mCompositionTargetPassTranslator(std::make_unique<CompositionTargetPassTranslator>()),
       mCompositionPassTranslator(std::make_unique<CompositionPassTranslator>()),
       mCompositionPassClearTranslator(std::make_unique<CompositionPassClearTranslator>()),
-      mCompositionPassStencilTranslator(std::make_unique<CompositionPassStencilTranslator>()) {}
+      mCompositionPassStencilTranslator(std::make_unique<CompositionPassStencilTranslator>()),
+      mParticleSystemTranslator(std::make_unique<ParticleSystemTranslator>()),
+      mParticleEmitterTranslator(std::make_unique<ParticleEmitterTranslator>()),
+      mParticleAffectorTranslator(std::make_unique<ParticleAffectorTranslator>()) {}
 
 BuiltinScriptTranslatorManager::~BuiltinScriptTranslatorManager() = default;
 
-size_t BuiltinScriptTranslatorManager::getNumTranslators() const { return 7 + 6; }
+size_t BuiltinScriptTranslatorManager::getNumTranslators() const { return 7 + 6 + 3; }
 
 ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNodePtr& node) {
     if (!node || node->type != ANT_OBJECT) return nullptr;
@@ -248,6 +252,10 @@ ScriptTranslator* BuiltinScriptTranslatorManager::getTranslator(const AbstractNo
     // The translators check that the pass is a compositor pass: a material pass hands them on too.
     case ID_CLEAR: return parentId == ID_PASS ? mCompositionPassClearTranslator.get() : nullptr;
     case ID_STENCIL: return parentId == ID_PASS ? mCompositionPassStencilTranslator.get() : nullptr;
+    // The emitter and affector translators check that their parent is a particle system.
+    case ID_PARTICLE_SYSTEM: return mParticleSystemTranslator.get();
+    case ID_EMITTER: return mParticleEmitterTranslator.get();
+    case ID_AFFECTOR: return mParticleAffectorTranslator.get();
     default: return nullptr;
     }
 }
