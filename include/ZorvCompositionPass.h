@@ -33,7 +33,7 @@ public:
     };
 
     /// The number of input slots of a render-quad pass.
-    static const size_t MAX_INPUTS = 16;
+    static constexpr size_t MAX_INPUTS = 16;
 
     /// A texture a render-quad pass reads: a local texture name and the surface of a multiple render target.
     struct InputTex {

@@ -20,7 +20,7 @@ public:
 class ZORV_EXPORT CompositionTechniqueTranslator : public ScriptTranslator {
 public:
     /// The largest width or height a "texture" line may give: larger textures fail on every device.
-    static const uint32 MAX_TEXTURE_SIZE = 16384;
+    static constexpr uint32 MAX_TEXTURE_SIZE = 16384;
     void translate(ScriptCompiler* compiler, const AbstractNodePtr& node) override;
 };
 

@@ -355,6 +355,8 @@ void Root::shutdown() {
     if (mWorkQueue) guarded("work queue shutdown", [this] { mWorkQueue->shutdown(); });
     if (mSceneManagerEnum) guarded("scene shutdown", [this] { mSceneManagerEnum->shutdownAll(); });
     guarded("plug-in shutdown", [this] { shutdownPlugins(); });
+    // Chains hold render textures and listen to windows: they go while both still exist.
+    if (mCompositorManager) guarded("compositor shutdown", [this] { mCompositorManager->removeAll(); });
     if (mResourceGroupManager) guarded("resource shutdown", [this] { mResourceGroupManager->shutdownAll(); });
 
     // The render system goes last: the resources released above live in it. Only a render
