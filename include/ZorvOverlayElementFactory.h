@@ -1,6 +1,6 @@
 /**
  * @file ZorvOverlayElementFactory.h
- * @brief Creates overlay elements of one type by name.
+ * @brief Creates overlay elements of one type by name, and the factories of the built-in panels.
  */
 #ifndef ZORV_OVERLAYELEMENTFACTORY_H
 #define ZORV_OVERLAYELEMENTFACTORY_H
@@ -26,6 +26,20 @@ public:
     /// Destroys an element this factory made. Default: deletes it.
     virtual void destroyOverlayElement(OverlayElement* pElement);
     virtual const String& getTypeName() const = 0;
+};
+
+/// Creates "Panel" elements.
+class ZORV_EXPORT PanelOverlayElementFactory : public OverlayElementFactory {
+public:
+    OverlayElement* createOverlayElement(const String& instanceName) override;
+    const String& getTypeName() const override;
+};
+
+/// Creates "BorderPanel" elements.
+class ZORV_EXPORT BorderPanelOverlayElementFactory : public OverlayElementFactory {
+public:
+    OverlayElement* createOverlayElement(const String& instanceName) override;
+    const String& getTypeName() const override;
 };
 
 } // namespace Zorv

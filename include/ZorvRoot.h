@@ -26,6 +26,7 @@ class CompositorManager;
 class SkeletonManager;
 class OverlayManager;
 class ParticleSystemManager;
+class OverlayElementFactory;
 
 typedef std::vector<RenderSystem*> RenderSystemList;
 
@@ -289,6 +290,8 @@ private:
     std::unique_ptr<ParticleSystemManager> mParticleManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<OverlayManager> mOverlayManager;
+    std::unique_ptr<OverlayElementFactory> mPanelFactory;
+    std::unique_ptr<OverlayElementFactory> mBorderPanelFactory;
     std::unique_ptr<FontManager> mFontManager;
     std::unique_ptr<LodStrategyManager> mLodStrategyManager;
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;

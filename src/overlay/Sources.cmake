@@ -1,4 +1,5 @@
 list(APPEND ZORV_CORE_SOURCES
+    overlay/ZorvBorderPanelOverlayElement.cpp
     overlay/ZorvOverlay.cpp
     overlay/ZorvOverlayContainer.cpp
     overlay/ZorvOverlayElement.cpp
@@ -9,6 +10,7 @@ list(APPEND ZORV_CORE_SOURCES
     overlay/ZorvFont.cpp
     overlay/ZorvFontTrueType.cpp
     overlay/ZorvFontManager.cpp
+    overlay/ZorvPanelOverlayElement.cpp
 )
 
 # FreeType rasterises TrueType fonts into glyph textures.

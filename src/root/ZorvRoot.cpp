@@ -27,6 +27,7 @@
 #include "ZorvMaterialManager.h"
 #include "ZorvPass.h"
 #include "ZorvMeshManager.h"
+#include "ZorvOverlayElementFactory.h"
 #include "ZorvOverlayManager.h"
 #include "ZorvSkeletonManager.h"
 #include "ZorvParticleSystemManager.h"
@@ -104,6 +105,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mParticleManager = std::make_unique<ParticleSystemManager>();
         mTimer = std::make_unique<Timer>();
         mOverlayManager = std::make_unique<OverlayManager>();
+        mPanelFactory = std::make_unique<PanelOverlayElementFactory>();
+        mOverlayManager->addOverlayElementFactory(mPanelFactory.get());
+        mBorderPanelFactory = std::make_unique<BorderPanelOverlayElementFactory>();
+        mOverlayManager->addOverlayElementFactory(mBorderPanelFactory.get());
         mFontManager = std::make_unique<FontManager>();
 
         mLodStrategyManager = std::make_unique<LodStrategyManager>();
@@ -151,6 +156,8 @@ void Root::releaseAll() {
     mSceneManagerEnum.reset();
     // Overlay elements hold materials and buffers of the render system's plug-in.
     mOverlayManager.reset();
+    mPanelFactory.reset();
+    mBorderPanelFactory.reset();
     // Templates hand their emitters and affectors back to the plug-ins' factories.
     if (mParticleManager) {
         removeMovableObjectFactory(mParticleManager->_getFactory());

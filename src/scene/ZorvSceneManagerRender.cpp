@@ -10,6 +10,7 @@
 #include "ZorvLight.h"
 #include "ZorvMaterial.h"
 #include "ZorvMaterialManager.h"
+#include "ZorvOverlayManager.h"
 #include "ZorvPass.h"
 #include "ZorvRenderObjectListener.h"
 #include "ZorvRenderQueue.h"
@@ -82,7 +83,7 @@ void SceneManager::setFog(FogMode mode, const ColourValue& colour, Real expDensi
     mFogDensity = expDensity;
 }
 
-void SceneManager::_renderScene(Camera* camera, Viewport* vp, bool /*includeOverlays*/) {
+void SceneManager::_renderScene(Camera* camera, Viewport* vp, bool includeOverlays) {
     Root* root = Root::getSingletonPtr();
     FrameScope scope(root, this);
 
@@ -149,6 +150,11 @@ void SceneManager::_renderScene(Camera* camera, Viewport* vp, bool /*includeOver
         _findVisibleObjects(camera, bounds, mIlluminationStage == IRS_RENDER_TO_TEXTURE);
         firePostFindVisibleObjects(vp);
         mAutoParamDataSource->setMainCamBoundsInfo(bounds);
+    }
+
+    if (includeOverlays && mIlluminationStage != IRS_RENDER_TO_TEXTURE) {
+        if (OverlayManager* om = OverlayManager::getSingletonPtr())
+            om->_queueOverlaysForRendering(camera, getRenderQueue(), vp);
     }
 
     if (vp->getSkiesEnabled() && mFindVisibleObjects && mIlluminationStage != IRS_RENDER_TO_TEXTURE)
