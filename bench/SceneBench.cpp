@@ -364,6 +364,49 @@ void BM_HandWrittenBestBoxTestBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_HandWrittenBestBoxTestBaseline)->Unit(benchmark::kMicrosecond);
 
+/// The same with the far corner picked per axis by the larger product (max), which needs only the
+/// normals and distances.
+void BM_HandWrittenBestMaxBoxTestBaseline(benchmark::State& state) {
+    BoxField& field = boxField();
+    alignas(16) float nx[8], ny[8], nz[8], dd[8];
+    for (int i = 0; i < 8; ++i) {
+        const Plane p = i < 6 ? field.cam->getFrustumPlanes()[i] : Plane(Vector3::ZERO, 1);
+        nx[i] = p.normal.x;
+        ny[i] = p.normal.y;
+        nz[i] = p.normal.z;
+        dd[i] = p.d;
+    }
+    __m128 NX[2], NY[2], NZ[2], DD[2];
+    for (int g = 0; g < 2; ++g) {
+        NX[g] = _mm_load_ps(nx + 4 * g);
+        NY[g] = _mm_load_ps(ny + 4 * g);
+        NZ[g] = _mm_load_ps(nz + 4 * g);
+        DD[g] = _mm_load_ps(dd + 4 * g);
+    }
+    size_t visible = 0;
+    for (auto _ : state) {
+        visible = 0;
+        for (const AxisAlignedBox& b : field.boxes) {
+            const Vector3& lo = b.getMinimum();
+            const Vector3& hi = b.getMaximum();
+            const __m128 lx = _mm_set1_ps(lo.x), ly = _mm_set1_ps(lo.y), lz = _mm_set1_ps(lo.z);
+            const __m128 hx = _mm_set1_ps(hi.x), hy = _mm_set1_ps(hi.y), hz = _mm_set1_ps(hi.z);
+            int out = 0;
+            for (int g = 0; g < 2; ++g) {
+                __m128 v = _mm_add_ps(_mm_max_ps(_mm_mul_ps(NX[g], lx), _mm_mul_ps(NX[g], hx)), DD[g]);
+                v = _mm_add_ps(v, _mm_max_ps(_mm_mul_ps(NY[g], ly), _mm_mul_ps(NY[g], hy)));
+                v = _mm_add_ps(v, _mm_max_ps(_mm_mul_ps(NZ[g], lz), _mm_mul_ps(NZ[g], hz)));
+                out |= _mm_movemask_ps(_mm_cmplt_ps(v, _mm_setzero_ps()));
+            }
+            visible += out ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(field.boxes.size()));
+    state.counters["visible"] = double(visible);
+}
+BENCHMARK(BM_HandWrittenBestMaxBoxTestBaseline)->Unit(benchmark::kMicrosecond);
+
 /// The same six-plane test written out by hand on the camera's planes.
 void BM_HandWrittenBoxTestBaseline(benchmark::State& state) {
     BoxField& field = boxField();

@@ -9,6 +9,7 @@
 #include "ZorvCommon.h"
 #include "ZorvMatrix4.h"
 #include "ZorvMovableObject.h"
+#include "ZorvNode.h"
 #include "ZorvPlane.h"
 #include "ZorvPlaneBoundedVolume.h"
 #include "ZorvQuaternion.h"
@@ -187,11 +188,28 @@ protected:
     }
     virtual void updateFrustumImpl() const;
     virtual void updateViewImpl() const;
+    /**
+     * @brief Brings the planes up to date.
+     *
+     * Culling calls this for every box, so the common case (nothing changed since the planes
+     * were built) is settled inline by flags and the parent node's transform version.
+     */
     void updateFrustumPlanes() const {
-        updateView();
-        updateFrustum();
-        if (mRecalcFrustumPlanes) updateFrustumPlanesImpl();
+        if (!cullPlanesCurrent()) updateFrustumPlanesSlow();
     }
+    /**
+     * @brief True when nothing the planes depend on can have changed since they were built.
+     *
+     * Calls nothing, so that a culling test which finds the planes current needs no stack frame;
+     * a parent node that still has to be derived counts as changed.
+     */
+    bool cullPlanesCurrent() const {
+        return mCullPlanesCurrent && (!mParentNode || mParentNode->_isDerivedTransformVersion(mLastParentTransformVersion));
+    }
+    void updateFrustumPlanesSlow() const;
+    /// The box test after bringing the planes up to date, out of line: the inline tests call it
+    /// only when `cullPlanesCurrent` says no.
+    bool isVisibleUpdatingPlanes(const AxisAlignedBox& bound, FrustumPlane* culledBy) const;
     virtual void updateFrustumPlanesImpl() const;
     void updateWorldSpaceCorners() const {
         updateView();
@@ -219,13 +237,23 @@ protected:
     Real mFocalLength = 1;
 
     mutable Plane mFrustumPlanes[6];
-    /// The planes again, one array per component and padded to 8 with planes that reject
-    /// nothing, so that the box test runs over all of them at once. An infinite far plane is
-    /// stored as such a neutral plane too.
-    alignas(16) mutable Real mCullNormalX[8];
-    alignas(16) mutable Real mCullNormalY[8];
-    alignas(16) mutable Real mCullNormalZ[8];
-    alignas(16) mutable Real mCullD[8];
+    /**
+     * @brief The planes again for the box test, one row of eight per quantity: normal x, y, z
+     * and distance.
+     *
+     * Padded to eight with planes that accept everything, so that the test runs over all of them
+     * at once; an infinite far plane is stored as such a neutral plane too.
+     */
+    alignas(16) mutable Real mCullPlanes[4][8];
+    /// The parent node's `_getDerivedTransformVersion` when the planes were last brought up to date.
+    mutable uint32 mLastParentTransformVersion = 0;
+    /**
+     * @brief Set when the planes were brought up to date and nothing was invalidated since;
+     * never set while a linked plane is followed (it moves without telling the frustum).
+     *
+     * A parent node that moved is caught by its transform version instead.
+     */
+    mutable bool mCullPlanesCurrent = false;
     mutable Quaternion mLastParentOrientation = Quaternion::IDENTITY;
     mutable Vector3 mLastParentPosition = Vector3::ZERO;
 

@@ -142,6 +142,21 @@ public:
     /// Scale, then rotate, then translate by the derived values; rebuilt only when out of date.
     virtual const Matrix4& _getFullTransform() const;
     /**
+     * @brief A number that changes whenever the derived transform is worked out again (derived
+     * first when out of date).
+     *
+     * Lets something that follows this node (a camera's view, say) tell with one comparison
+     * that nothing moved, instead of comparing the derived values themselves.
+     */
+    uint32 _getDerivedTransformVersion() const {
+        if (mNeedParentUpdate) _updateFromParent();
+        return mDerivedTransformVersion;
+    }
+    /// True when the derived transform is current and is still that of `version`; derives nothing.
+    bool _isDerivedTransformVersion(uint32 version) const {
+        return !mNeedParentUpdate && mDerivedTransformVersion == version;
+    }
+    /**
      * @brief Brings this node (and, with `updateChildren`, the children that need it) up to date.
      * @param parentHasChanged forces the derivation here and in every child below.
      */
@@ -248,6 +263,7 @@ protected:
         }
         mCachedTransformOutOfDate = true;
         mNeedParentUpdate = false;
+        ++mDerivedTransformVersion;
     }
 
     // What a graph update touches comes first, so that it shares as few cache lines as possible.
@@ -277,6 +293,8 @@ protected:
      * bounds ignore it.
      */
     mutable bool mBoundsOutOfDate = true;
+    /// See `_getDerivedTransformVersion`.
+    mutable uint32 mDerivedTransformVersion = 0;
     Vector3 mPosition = Vector3::ZERO;
 
     Quaternion mOrientation = Quaternion::IDENTITY;

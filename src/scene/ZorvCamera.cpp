@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZorvFrustumCulling.h"
 #include "ZorvMath.h"
 #include "ZorvNode.h"
 #include "ZorvSceneManager.h"
@@ -433,7 +434,11 @@ const Matrix4& Camera::getViewMatrix(bool ownFrustumOnly) const {
 
 bool Camera::isVisible(const AxisAlignedBox& bound, FrustumPlane* culledBy) const {
     if (mCullFrustum) return mCullFrustum->isVisible(bound, culledBy);
-    return Frustum::isVisible(bound, culledBy);
+    // Frustum::isVisible written out here: this runs for every node and object of every frame.
+    if (bound.isNull()) return false;
+    if (bound.isInfinite()) return true;
+    if (!cullPlanesCurrent()) return isVisibleUpdatingPlanes(bound, culledBy);
+    return frustumBoxVisible(mCullPlanes, bound, culledBy);
 }
 
 bool Camera::isVisible(const Sphere& bound, FrustumPlane* culledBy) const {

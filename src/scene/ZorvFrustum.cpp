@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ZorvFrustumCulling.h"
+
 #include "ZorvAssert.h"
 #include "ZorvException.h"
 #include "ZorvMath.h"
@@ -164,26 +166,13 @@ bool Frustum::isVisible(const AxisAlignedBox& bound, FrustumPlane* culledBy) con
     if (bound.isNull()) return false;
     if (bound.isInfinite()) return true;
 
-    updateFrustumPlanes();
-    const Vector3& vmin = bound.getMinimum();
-    const Vector3& vmax = bound.getMaximum();
-    // For each plane only the box corner farthest along its normal matters: the box is wholly
-    // outside when that corner is (the same test as the centre's distance against the projected
-    // half size). Per axis the far corner gives the larger product, so no branch is needed, and
-    // all planes are tested at once rather than stopping early: culling decisions depend on the
-    // data, and a mispredicted branch costs more than the planes it would save.
-    Real farCorner[8];
-    for (int i = 0; i < 8; ++i) {
-        farCorner[i] = std::max(mCullNormalX[i] * vmin.x, mCullNormalX[i] * vmax.x) +
-                       std::max(mCullNormalY[i] * vmin.y, mCullNormalY[i] * vmax.y) +
-                       std::max(mCullNormalZ[i] * vmin.z, mCullNormalZ[i] * vmax.z) + mCullD[i];
-    }
-    // Bit i is set when plane i has the whole box on its outside.
-    unsigned outside = 0;
-    for (unsigned plane = 0; plane < 6; ++plane) outside |= unsigned(farCorner[plane] < 0) << plane;
-    if (outside == 0) return true;
-    if (culledBy) *culledBy = static_cast<FrustumPlane>(__builtin_ctz(outside));
-    return false;
+    if (!cullPlanesCurrent()) return isVisibleUpdatingPlanes(bound, culledBy);
+    return frustumBoxVisible(mCullPlanes, bound, culledBy);
+}
+
+bool Frustum::isVisibleUpdatingPlanes(const AxisAlignedBox& bound, FrustumPlane* culledBy) const {
+    updateFrustumPlanesSlow();
+    return frustumBoxVisible(mCullPlanes, bound, culledBy);
 }
 
 bool Frustum::isVisible(const Sphere& sphere, FrustumPlane* culledBy) const {
@@ -338,6 +327,7 @@ void Frustum::disableCustomNearClipPlane() {
 }
 
 void Frustum::invalidateFrustum() const {
+    mCullPlanesCurrent = false;
     mRecalcFrustum = true;
     mRecalcFrustumPlanes = true;
     mRecalcWorldSpaceCorners = true;
@@ -345,6 +335,7 @@ void Frustum::invalidateFrustum() const {
 }
 
 void Frustum::invalidateView() const {
+    mCullPlanesCurrent = false;
     mRecalcView = true;
     mRecalcFrustumPlanes = true;
     mRecalcWorldSpaceCorners = true;
@@ -520,6 +511,7 @@ void Frustum::updateFrustumImpl() const {
 
     mRecalcFrustum = false;
     mRecalcFrustumPlanes = true;
+    mCullPlanesCurrent = false;
 }
 
 void Frustum::convertProjectionForRenderSystem() const {
@@ -542,6 +534,7 @@ void Frustum::updateViewImpl() const {
     }
     mRecalcView = false;
     mRecalcFrustumPlanes = true;
+    mCullPlanesCurrent = false;
     mRecalcWorldSpaceCorners = true;
     // The oblique near plane is given in world space, so it moves in view space with the view.
     if (mObliqueDepthProjection) mRecalcFrustum = true;
@@ -560,19 +553,29 @@ void Frustum::updateFrustumPlanesImpl() const {
     mFrustumPlanes[FRUSTUM_TOP] = fromRows(1, -1);
     mFrustumPlanes[FRUSTUM_BOTTOM] = fromRows(1, 1);
     for (Plane& p : mFrustumPlanes) p.normalise();
-    // Lanes past the six planes, and an infinite far plane, accept every point.
+    // Lanes past the six planes, and an infinite far plane, accept everything.
     for (int i = 0; i < 8; ++i) {
-        mCullNormalX[i] = mCullNormalY[i] = mCullNormalZ[i] = 0;
-        mCullD[i] = 1;
+        mCullPlanes[0][i] = mCullPlanes[1][i] = mCullPlanes[2][i] = 0;
+        mCullPlanes[3][i] = 1;
     }
     for (int i = 0; i < 6; ++i) {
         if (i == FRUSTUM_FAR && mFarDist == 0) continue;
-        mCullNormalX[i] = mFrustumPlanes[i].normal.x;
-        mCullNormalY[i] = mFrustumPlanes[i].normal.y;
-        mCullNormalZ[i] = mFrustumPlanes[i].normal.z;
-        mCullD[i] = mFrustumPlanes[i].d;
+        mCullPlanes[0][i] = mFrustumPlanes[i].normal.x;
+        mCullPlanes[1][i] = mFrustumPlanes[i].normal.y;
+        mCullPlanes[2][i] = mFrustumPlanes[i].normal.z;
+        mCullPlanes[3][i] = mFrustumPlanes[i].d;
     }
     mRecalcFrustumPlanes = false;
+}
+
+void Frustum::updateFrustumPlanesSlow() const {
+    updateView();
+    updateFrustum();
+    if (mRecalcFrustumPlanes) updateFrustumPlanesImpl();
+    // The view has just taken the node's transform, so it is current as of this version.
+    mLastParentTransformVersion = mParentNode ? mParentNode->_getDerivedTransformVersion() : 0;
+    mCullPlanesCurrent = !mRecalcView && !mRecalcFrustum && !mRecalcFrustumPlanes && !mLinkedReflectPlane &&
+                         !mLinkedObliqueProjPlane;
 }
 
 void Frustum::updateWorldSpaceCornersImpl() const {

@@ -213,6 +213,47 @@ TEST_F(CameraFixture, OnANodeTheCameraFollowsItsTransformButNotItsScale) {
     EXPECT_TRUE(near(cam->getViewMatrix().transformAffine(Vector3(0, 0, -1)), Vector3::ZERO));
 }
 
+TEST_F(CameraFixture, CullingFollowsTheNodeWhetherMovedDirectlyOrThroughAnAncestor) {
+    // A camera and a plain frustum on the same node; the planes are cached between tests, so
+    // every kind of move must reach them.
+    Frustum frustum("frustum");
+    frustum.setFOVy(Radian(Math::HALF_PI));
+    frustum.setAspectRatio(1);
+    frustum.setNearClipDistance(1);
+    frustum.setFarClipDistance(100);
+    SceneNode* parent = sm.getRootSceneNode()->createChildSceneNode();
+    SceneNode* node = parent->createChildSceneNode();
+    node->attachObject(cam);
+    node->attachObject(&frustum);
+    sm._updateSceneGraph(cam);
+
+    const AxisAlignedBox ahead(-1, -1, -11, 1, 1, -9), behind(-1, -1, 9, 1, 1, 11), aside(99, -1, -11, 101, 1, -9);
+    auto sees = [&](const AxisAlignedBox& box) {
+        const bool byCamera = cam->isVisible(box);
+        EXPECT_EQ(frustum.isVisible(box), byCamera) << "camera and frustum disagree";
+        return byCamera;
+    };
+    EXPECT_TRUE(sees(ahead));
+    EXPECT_FALSE(sees(behind));
+
+    node->yaw(Radian(Math::PI)); // out of date, not yet derived
+    EXPECT_FALSE(sees(ahead));
+    EXPECT_TRUE(sees(behind));
+
+    parent->setPosition(100, 0, 0); // reaches the node only through the graph update
+    sm._updateSceneGraph(cam);
+    EXPECT_FALSE(sees(behind));
+    EXPECT_TRUE(sees(AxisAlignedBox(99, -1, 9, 101, 1, 11)));
+
+    node->resetOrientation();
+    sm._updateSceneGraph(cam);
+    EXPECT_TRUE(sees(aside));
+    cam->setFarClipDistance(5); // a projection change on an unmoved node
+    EXPECT_FALSE(cam->isVisible(aside));
+
+    node->detachObject(&frustum);
+}
+
 TEST_F(CameraFixture, TheRayThroughTheCentreStartsOnTheNearPlaneAlongTheView) {
     for (Real farDist : {Real(100), Real(0)}) {
         SCOPED_TRACE(farDist);
