@@ -331,6 +331,41 @@ void BM_EngineOverRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineOverRaw)->Apply(passArgs);
 
+// The CPU cost of a draw apart from llvmpipe's rasterising: the same paired frames with
+// rasterisation discarded on both sides, so what is left is the engine's (or the raw loop's)
+// calls and the driver's per-draw set-up and vertex work. "engine_ns_per_draw" and
+// "raw_ns_per_draw" are each side's time over its draws; "engine_extra_ns_per_draw" is their
+// difference, the render system's own cost per draw; "ratio" as above. A last frame drawn with
+// rasterisation on checks that the triangles are still there.
+void BM_EngineOverRawRasterDiscarded(benchmark::State& state) {
+    Scene& s = scene();
+    double engine = 0, raw = 0;
+    for (auto _ : state) {
+        // Outside the render system's state tracker: no engine call reads or sets this switch.
+        glEnable(GL_RASTERIZER_DISCARD);
+        auto t0 = std::chrono::steady_clock::now();
+        engineFrame(s, state.range(0));
+        auto t1 = std::chrono::steady_clock::now();
+        saveBeforeRaw(s);
+        auto t2 = std::chrono::steady_clock::now();
+        rawFrame(s, state.range(0));
+        auto t3 = std::chrono::steady_clock::now();
+        restoreAfterRaw(s);
+        glDisable(GL_RASTERIZER_DISCARD);
+        engine += std::chrono::duration<double>(t1 - t0).count();
+        raw += std::chrono::duration<double>(t3 - t2).count();
+    }
+    engineFrame(s, state.range(0));
+    finish(state, s);
+    const double draws = static_cast<double>(state.iterations()) * kDraws;
+    state.SetItemsProcessed(state.iterations() * kDraws * 2);
+    state.counters["ratio"] = raw > 0 ? engine / raw : 0;
+    state.counters["engine_ns_per_draw"] = engine * 1e9 / draws;
+    state.counters["raw_ns_per_draw"] = raw * 1e9 / draws;
+    state.counters["engine_extra_ns_per_draw"] = (engine - raw) * 1e9 / draws;
+}
+BENCHMARK(BM_EngineOverRawRasterDiscarded)->Apply(passArgs);
+
 // loadImage of a 2048 x 2048 A8R8G8B8 image (no mipmaps) through the GL texture manager against
 // a raw glTexImage2D of the same bytes, each ending with glFinish and deleting its texture; both
 // timed in every iteration, as above. "ratio" is the engine's time over the raw one.

@@ -252,6 +252,7 @@ void GLRenderSystem::deleteContextObjects() {
     mScratchVertexArray.release();
     mFixedVertexArray.release();
     mEnabledArrays = 0;
+    mFixedArraysDeclaration = mFixedArraysBinding = mFixedArraysTexCoords = 0;
 }
 
 void GLRenderSystem::shutdown() {

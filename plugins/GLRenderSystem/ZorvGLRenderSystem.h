@@ -284,6 +284,14 @@ private:
     /// (bits), so that a draw enables and disables only the difference.
     GLVertexArrayObject mFixedVertexArray;
     uint32 mEnabledArrays = 0;
+    /// What the fixed-function arrays were last specified from: the versions of the declaration
+    /// and binding (unique over the process) and of the units' coordinate sets. A draw of the
+    /// same vertex data (every entity of one mesh) then specifies nothing; 0 means unknown.
+    uint64 mFixedArraysDeclaration = 0;
+    uint64 mFixedArraysBinding = 0;
+    uint64 mFixedArraysTexCoords = 0;
+    /// Bumped whenever a unit's coordinate set changes.
+    uint64 mTexCoordIndexVersion = 1;
     /// Arrays of a draw whose binding keeps none (kept to reuse its storage).
     std::vector<GLFixedArray> mDerivedArrays;
 };

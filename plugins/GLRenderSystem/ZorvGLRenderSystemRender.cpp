@@ -257,6 +257,7 @@ bool GLRenderSystem::setFixedArrays(const VertexDeclaration& decl, const VertexB
         glGenVertexArrays(1, &mFixedVertexArray.vao);
         mFixedVertexArray.generation = mContext->getGeneration();
         mEnabledArrays = 0;
+        mFixedArraysDeclaration = mFixedArraysBinding = mFixedArraysTexCoords = 0;
     }
     state.bindVertexArray(mFixedVertexArray.vao);
 
@@ -266,6 +267,10 @@ bool GLRenderSystem::setFixedArrays(const VertexDeclaration& decl, const VertexB
     size_t arrayCount = 0;
     GLFixedArrayList* cache = glBinding ? &glBinding->_getFixedArrays() : nullptr;
     if (cache && cache->isCurrentFor(decl, binding)) {
+        // Specified from this very data last time, with the same coordinate sets: nothing to do.
+        if (mFixedArraysDeclaration == decl.getVersion() && mFixedArraysBinding == binding.getVersion() &&
+            mFixedArraysTexCoords == mTexCoordIndexVersion)
+            return (mEnabledArrays & ARRAY_COLOUR) != 0;
         arrays = cache->arrays;
         arrayCount = cache->count;
     } else {
@@ -345,6 +350,10 @@ bool GLRenderSystem::setFixedArrays(const VertexDeclaration& decl, const VertexB
             state.setEnabled(GLStateTracker::CAP_COLOR_SUM, (wanted & ARRAY_SECONDARY) != 0);
         mEnabledArrays = wanted;
     }
+    const bool remembered = cache && cache->isCurrentFor(decl, binding);
+    mFixedArraysDeclaration = remembered ? decl.getVersion() : 0;
+    mFixedArraysBinding = remembered ? binding.getVersion() : 0;
+    mFixedArraysTexCoords = remembered ? mTexCoordIndexVersion : 0;
     return (wanted & ARRAY_COLOUR) != 0;
 }
 

@@ -45,6 +45,8 @@ void GLRenderSystem::initialiseState() {
     mColourArrayUsed = true;
     state.bindArrayBuffer(0);
     mModelViewDirty = true;
+    // The context's arrays are not known from here on.
+    mFixedArraysDeclaration = mFixedArraysBinding = mFixedArraysTexCoords = 0;
     for (size_t i = 0; i < kMaxUnits; ++i) {
         mTexCoordIndex[i] = i;
         _setTextureCoordSet(i, i);
@@ -102,6 +104,7 @@ void GLRenderSystem::_setTexture(size_t unit, bool enabled, const TexturePtr& te
 
 void GLRenderSystem::_setTextureCoordSet(size_t unit, size_t index) {
     if (unit >= kMaxUnits) return;
+    if (mTexCoordIndex[unit] != index) ++mTexCoordIndexVersion;
     mTexCoordIndex[unit] = index;
     mTexCoordSets &= ~(uint64(15) << (4 * unit));
     mTexCoordSets |= uint64(std::min<size_t>(index, 15)) << (4 * unit);

@@ -111,6 +111,10 @@ TEST_F(GLTextureTest, TexturedQuadShowsEachTexelAtItsPlaceFromAFileLoadedByName)
     TexturedQuad::Options two;
     two.secondSet = true;
     TexturedQuad mirrored(-1, -1, 1, 1, 0, 0, 1, 1, two);
+    // Drawn once reading set 0, then again after only the unit's set changed: the second draw
+    // of the very same vertex data must read the other set.
+    mirrored.draw();
+    EXPECT_TRUE(colourNear(readPixel(8, 8), colourOf(texels[0])));
     rs->_setTextureCoordSet(0, 1);
     mirrored.draw();
     EXPECT_TRUE(colourNear(readPixel(8, 8), colourOf(texels[3])));
