@@ -152,6 +152,11 @@ protected:
     Techniques mTechniques;
     Techniques mSupportedTechniques;
     BestTechniquesBySchemeList mBestTechniquesBySchemeList;
+    // The last exact answer of getBestTechnique (every renderable asks, every frame); forgotten
+    // whenever the lists above change.
+    Technique* mBestTechniqueCache = nullptr;
+    unsigned short mBestTechniqueCacheScheme = 0;
+    unsigned short mBestTechniqueCacheLod = 0;
     LodValueList mUserLodValues;
     LodValueList mLodValues;
     LodStrategy* mLodStrategy = nullptr;

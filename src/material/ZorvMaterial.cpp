@@ -133,9 +133,11 @@ Technique* Material::getSupportedTechnique(unsigned short index) {
 void Material::clearBestTechniqueList() {
     for (auto& s : mBestTechniquesBySchemeList) delete s.second;
     mBestTechniquesBySchemeList.clear();
+    mBestTechniqueCache = nullptr;
 }
 
 void Material::insertSupportedTechnique(Technique* t) {
+    mBestTechniqueCache = nullptr;
     mSupportedTechniques.push_back(t);
     LodTechniques*& lodTechniques = mBestTechniquesBySchemeList[t->_getSchemeIndex()];
     if (!lodTechniques) lodTechniques = new LodTechniques();
@@ -182,6 +184,8 @@ Technique* Material::getBestTechnique(unsigned short lodIndex, const Renderable*
     LodTechniques* lodTechniques = nullptr;
     MaterialManager* mm = MaterialManager::getSingletonPtr();
     unsigned short scheme = mm ? mm->_getActiveSchemeIndex() : 0;
+    if (mBestTechniqueCache && mBestTechniqueCacheScheme == scheme && mBestTechniqueCacheLod == lodIndex)
+        return mBestTechniqueCache;
     BestTechniquesBySchemeList::iterator si = mBestTechniquesBySchemeList.find(scheme);
     if (si == mBestTechniquesBySchemeList.end()) {
         if (mm)
@@ -192,7 +196,15 @@ Technique* Material::getBestTechnique(unsigned short lodIndex, const Renderable*
     }
 
     LodTechniques::iterator li = lodTechniques->find(lodIndex);
-    if (li != lodTechniques->end()) return li->second;
+    if (li != lodTechniques->end()) {
+        // Only an exact find of the active scheme is kept: the fallbacks may ask listeners.
+        if (si != mBestTechniquesBySchemeList.end()) {
+            mBestTechniqueCache = li->second;
+            mBestTechniqueCacheScheme = scheme;
+            mBestTechniqueCacheLod = lodIndex;
+        }
+        return li->second;
+    }
     // The nearest lower LOD index, or the lowest there is.
     for (LodTechniques::reverse_iterator r = lodTechniques->rbegin(); r != lodTechniques->rend(); ++r)
         if (r->second->getLodIndex() < lodIndex) return r->second;

@@ -40,7 +40,14 @@ bool hasScale(const Matrix4& m) {
     return false;
 }
 
-bool hasNegativeScale(const Matrix4& m) { return m.determinant() < 0; }
+bool hasNegativeScale(const Matrix4& m) {
+    if (!m.isAffine()) return m.determinant() < 0;
+    // An affine matrix's determinant is its upper 3x3 part's: a sixth of the work.
+    const Real det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    return det < 0;
+}
 
 /// Puts back the auto parameter source's camera and viewport when a manual render ends.
 struct AutoParamScope {

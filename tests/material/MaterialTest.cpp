@@ -134,6 +134,12 @@ TEST_F(MaterialTest, BestTechniqueFollowsTheActiveSchemeLodIndexAndListeners) {
     EXPECT_EQ(only->getBestTechnique(), only->getTechnique(0));
     EXPECT_EQ(mm._getSchemeName(mm._getSchemeIndex("Foo")), "Foo");
     EXPECT_EQ(mm._getSchemeName(999), "Default");
+
+    // The answer follows the techniques when they change between two questions.
+    EXPECT_EQ(mat->getBestTechnique(0), lod0);
+    mat->removeTechnique(0);
+    mat->compile();
+    EXPECT_EQ(mat->getBestTechnique(0), lod0again);
 }
 
 TEST_F(MaterialTest, TooManyLayersSplitIntoFollowingPassesWithTheLayersFallbackBlending) {
