@@ -172,6 +172,20 @@ enum OrientationMode {
     ORIENTATION_DEGREE_270 = 3
 };
 
+/// A rectangle given by its edges; `top` < `bottom` in texture and screen space.
+template <typename T> struct TRect {
+    T left = 0, top = 0, right = 0, bottom = 0;
+    TRect() = default;
+    TRect(T l, T t, T r, T b) : left(l), top(t), right(r), bottom(b) {}
+    T width() const { return right - left; }
+    T height() const { return bottom - top; }
+    bool operator==(const TRect& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+    bool operator!=(const TRect& o) const { return !(*this == o); }
+};
+typedef TRect<Real> FloatRect;
+
 } // namespace Zorv
 
 #endif

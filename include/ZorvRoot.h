@@ -303,6 +303,9 @@ private:
     std::unique_ptr<CompositorManager> mCompositorManager;
     std::unique_ptr<MovableObjectFactory> mEntityFactory;
     std::unique_ptr<MovableObjectFactory> mLightFactory;
+    std::unique_ptr<MovableObjectFactory> mBillboardSetFactory;
+    std::unique_ptr<MovableObjectFactory> mBillboardChainFactory;
+    std::unique_ptr<MovableObjectFactory> mRibbonTrailFactory;
     std::unique_ptr<ControllerManager> mControllerManager; // made by initialise
 
     PluginLibList mPluginLibs;

@@ -1,4 +1,8 @@
 list(APPEND ZORV_CORE_SOURCES
+    particles/ZorvBillboard.cpp
+    particles/ZorvBillboardChain.cpp
+    particles/ZorvBillboardSet.cpp
+    particles/ZorvBillboardSetVertices.cpp
     particles/ZorvParticle.cpp
     particles/ZorvParticleAffector.cpp
     particles/ZorvParticleEmitter.cpp
@@ -6,5 +10,6 @@ list(APPEND ZORV_CORE_SOURCES
     particles/ZorvParticleSystem.cpp
     particles/ZorvParticleSystemManager.cpp
     particles/ZorvParticleSystemUpdate.cpp
+    particles/ZorvRibbonTrail.cpp
 )
 list(APPEND ZORV_HEADER_ONLY ZorvParticleSystemRenderer.h)

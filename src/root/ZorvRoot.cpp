@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include "ZorvArchiveManager.h"
+#include "ZorvBillboardChain.h"
+#include "ZorvBillboardSet.h"
 #include "ZorvConfigFile.h"
 #include "ZorvCompositorManager.h"
 #include "ZorvControllerManager.h"
@@ -36,6 +38,7 @@
 #include "ZorvPlatformInformation.h"
 #include "ZorvPlugin.h"
 #include "ZorvRenderQueueInvocation.h"
+#include "ZorvRibbonTrail.h"
 #include "ZorvRenderSystem.h"
 #include "ZorvRenderSystemCapabilities.h"
 #include "ZorvRenderSystemCapabilitiesManager.h"
@@ -133,6 +136,12 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         addMovableObjectFactory(mEntityFactory.get());
         mLightFactory = std::make_unique<LightFactory>();
         addMovableObjectFactory(mLightFactory.get());
+        mBillboardSetFactory = std::make_unique<BillboardSetFactory>();
+        addMovableObjectFactory(mBillboardSetFactory.get());
+        mBillboardChainFactory = std::make_unique<BillboardChainFactory>();
+        addMovableObjectFactory(mBillboardChainFactory.get());
+        mRibbonTrailFactory = std::make_unique<RibbonTrailFactory>();
+        addMovableObjectFactory(mRibbonTrailFactory.get());
         addMovableObjectFactory(mParticleManager->_getFactory());
 
         if (!pluginFileName.empty()) loadPlugins(pluginFileName);
@@ -196,6 +205,9 @@ void Root::releaseAll() {
     mResourceGroupManager.reset();
     mEntityFactory.reset();
     mLightFactory.reset();
+    mBillboardSetFactory.reset();
+    mBillboardChainFactory.reset();
+    mRibbonTrailFactory.reset();
     mMovableObjectFactoryMap.clear();
 
     mWorkQueue.reset();
