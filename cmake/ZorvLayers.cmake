@@ -23,7 +23,6 @@ list(APPEND ZORV_LAYER_scene compositor)
 list(APPEND ZORV_LAYER_scene overlay)
 list(APPEND ZORV_LAYER_scene particles)
 set(ZORV_LAYER_root root)
-list(APPEND ZORV_LAYER_scene particles)
 
 # Known wrong-way includes, as "file:header" (file relative to the source tree, or * for any).
 # Each one is a lower layer reaching up; remove the entry when the code stops doing it. Nothing
