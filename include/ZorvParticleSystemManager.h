@@ -54,6 +54,10 @@ public:
     bool hasRendererFactory(const String& rendererType) const {
         return mRendererFactories.find(rendererType) != mRendererFactories.end();
     }
+    /// Forgets `factory` if it is the one registered for its type (a plug-in being unloaded).
+    void _removeEmitterFactory(ParticleEmitterFactory* factory);
+    void _removeAffectorFactory(ParticleAffectorFactory* factory);
+    void _removeRendererFactory(ParticleSystemRendererFactory* factory);
     ParticleEmitterFactoryIterator getEmitterFactoryIterator();
     ParticleAffectorFactoryIterator getAffectorFactoryIterator();
     ParticleRendererFactoryIterator getRendererFactoryIterator();

@@ -82,14 +82,17 @@ ParticleSystem::ParticleSystem(const String& name, const String& resourceGroup)
 
 ParticleSystem::~ParticleSystem() {
     if (mTimeController) destroyController();
-    removeAllEmitters();
-    removeAllEmittedEmitters();
-    removeAllAffectors();
-    destroyVisualParticles(0, mParticlePool.size());
-    if (mRenderer) {
-        manager()._destroyRenderer(mRenderer);
-        mRenderer = nullptr;
+    // A factory unregistered while its objects live makes the manager throw; a destructor must not.
+    try {
+        removeAllEmitters();
+        removeAllEmittedEmitters();
+        removeAllAffectors();
+        destroyVisualParticles(0, mParticlePool.size());
+        if (mRenderer) manager()._destroyRenderer(mRenderer);
+    } catch (const Exception&) {
+        // Logged when it was made; what could not be handed back is the factory's to delete.
     }
+    mRenderer = nullptr;
     // Emitted clones live in their own pool; only the visual particles are ours to delete.
     for (Particle* p : mParticlePool) delete p;
 }

@@ -50,6 +50,27 @@ void ParticleSystemManager::addRendererFactory(ParticleSystemRendererFactory* fa
     LogManager::getSingleton().logMessage("Particle Renderer Type '" + name + "' registered");
 }
 
+namespace {
+
+template <class Map, class F> void eraseFactory(Map& map, F* factory, const String& type) {
+    auto it = map.find(type);
+    if (it != map.end() && it->second == factory) map.erase(it);
+}
+
+} // namespace
+
+void ParticleSystemManager::_removeEmitterFactory(ParticleEmitterFactory* factory) {
+    eraseFactory(mEmitterFactories, factory, factory->emitterType());
+}
+
+void ParticleSystemManager::_removeAffectorFactory(ParticleAffectorFactory* factory) {
+    eraseFactory(mAffectorFactories, factory, factory->affectorType());
+}
+
+void ParticleSystemManager::_removeRendererFactory(ParticleSystemRendererFactory* factory) {
+    eraseFactory(mRendererFactories, factory, factory->getType());
+}
+
 ParticleSystemManager::ParticleEmitterFactoryIterator ParticleSystemManager::getEmitterFactoryIterator() {
     return ParticleEmitterFactoryIterator(mEmitterFactories.begin(), mEmitterFactories.end());
 }

@@ -80,7 +80,7 @@ protected:
         logs->createLog(dir.file("particles.log"), true, false, false)->addListener(&log);
         root = std::make_unique<Zorv::Root>(
             dir.write("plugins.cfg",
-                      "PluginFolder=" + std::string(ZORV_TEST_PLUGIN_DIR) + "\nPlugin=RenderSystem_Null\n"),
+                      "PluginFolder=" + std::string(ZORV_TEST_PLUGIN_DIR) + "\nPlugin=RenderSystem_Null\n" + extraPlugins),
             dir.file("zorv.cfg"), "");
         Zorv::RenderSystem* rs = root->getRenderSystemByName("Null Render System");
         ASSERT_NE(rs, nullptr);
@@ -109,6 +109,8 @@ protected:
         return ps;
     }
 
+    /// Further "Plugin=" lines for the plug-in list, set by a derived fixture's constructor.
+    std::string extraPlugins;
     TempDir dir{"particles"};
     CapturingLogListener log;
     std::unique_ptr<Zorv::LogManager> logs;
