@@ -170,6 +170,7 @@
 #include "ZorvSubMesh.h"
 #include "ZorvTagPoint.h"
 #include "ZorvTechnique.h"
+#include "ZorvTextAreaOverlayElement.h"
 #include "ZorvTexture.h"
 #include "ZorvTextureManager.h"
 #include "ZorvTextureUnitState.h"

@@ -111,6 +111,7 @@ protected:
     size_t calculateSize() const override { return 0; }
 
     void createTextureFromFont();
+    void clearGlyphs();
 
     FontType mType = FT_TRUETYPE;
     String mSource;
@@ -120,6 +121,8 @@ protected:
     bool mAntialiasColour = false;
     CodePointRangeList mCodePointRangeList;
     CodePointMap mCodePointMap;
+    // The glyphs of the first 256 code points, found without a search: text is mostly made of them.
+    std::vector<const GlyphInfo*> mLowGlyphs;
     MaterialPtr mMaterial;
     TexturePtr mTexture;
 };

@@ -292,6 +292,7 @@ private:
     std::unique_ptr<OverlayManager> mOverlayManager;
     std::unique_ptr<OverlayElementFactory> mPanelFactory;
     std::unique_ptr<OverlayElementFactory> mBorderPanelFactory;
+    std::unique_ptr<OverlayElementFactory> mTextAreaFactory;
     std::unique_ptr<FontManager> mFontManager;
     std::unique_ptr<LodStrategyManager> mLodStrategyManager;
     std::unique_ptr<ArchiveFactory> mFileSystemArchiveFactory;

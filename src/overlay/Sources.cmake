@@ -11,6 +11,7 @@ list(APPEND ZORV_CORE_SOURCES
     overlay/ZorvFontTrueType.cpp
     overlay/ZorvFontManager.cpp
     overlay/ZorvPanelOverlayElement.cpp
+    overlay/ZorvTextAreaOverlayElement.cpp
 )
 
 # FreeType rasterises TrueType fonts into glyph textures.

@@ -1,5 +1,6 @@
 #include "ZorvFont.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ZorvException.h"
@@ -87,7 +88,7 @@ const Font::UVRect kNoGlyph;
 
 Font::Font(ResourceManager* creator, const String& name, ResourceHandle handle, const String& group, bool isManual,
            ManualResourceLoader* loader)
-    : Resource(creator, name, handle, group, isManual, loader) {
+    : Resource(creator, name, handle, group, isManual, loader), mLowGlyphs(256, nullptr) {
     if (createParamDictionary("Font")) {
         ParamDictionary* dict = getParamDictionary();
         dict->addParameter(ParameterDef("type", "'truetype' or 'image' based font", PARAM_TYPE_STRING), &msCmdType);
@@ -118,6 +119,7 @@ void Font::addCodePointRange(const CodePointRange& range) {
 }
 
 const Font::GlyphInfo* Font::getGlyphInfo(CodePoint id) const {
+    if (id < mLowGlyphs.size()) return mLowGlyphs[id];
     CodePointMap::const_iterator it = mCodePointMap.find(id);
     return it == mCodePointMap.end() ? nullptr : &it->second;
 }
@@ -129,6 +131,7 @@ const Font::UVRect& Font::getGlyphTexCoords(CodePoint id) const {
 
 void Font::setGlyphTexCoords(CodePoint id, Real u1, Real v1, Real u2, Real v2, Real textureAspect) {
     GlyphInfo& g = mCodePointMap[id];
+    if (id < mLowGlyphs.size()) mLowGlyphs[id] = &g;
     g.codePoint = id;
     g.uvRect.left = u1;
     g.uvRect.top = v1;
@@ -147,6 +150,11 @@ Real Font::getGlyphAspectRatio(CodePoint id) const {
 void Font::setGlyphAspectRatio(CodePoint id, Real ratio) {
     CodePointMap::iterator it = mCodePointMap.find(id);
     if (it != mCodePointMap.end()) it->second.aspectRatio = ratio;
+}
+
+void Font::clearGlyphs() {
+    mCodePointMap.clear();
+    std::fill(mLowGlyphs.begin(), mLowGlyphs.end(), nullptr);
 }
 
 void Font::loadImpl() {

@@ -204,7 +204,7 @@ void Font::loadResource(Resource* resource) {
         data[i + 1] = 0;
     }
 
-    mCodePointMap.clear();
+    clearGlyphs();
     for (const RasterGlyph& g : glyphs) {
         // Each glyph draws only inside its own box, which is all a text quad ever shows of it.
         const long boxLeft = g.x, boxRight = long(g.x) + g.advance;

@@ -32,6 +32,7 @@
 #include "ZorvOverlayElementFactory.h"
 #include "ZorvOverlayManager.h"
 #include "ZorvSkeletonManager.h"
+#include "ZorvTextAreaOverlayElement.h"
 #include "ZorvParticleSystemManager.h"
 #include "ZorvParticleSystem.h"
 #include "ZorvMovableObject.h"
@@ -112,6 +113,8 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mOverlayManager->addOverlayElementFactory(mPanelFactory.get());
         mBorderPanelFactory = std::make_unique<BorderPanelOverlayElementFactory>();
         mOverlayManager->addOverlayElementFactory(mBorderPanelFactory.get());
+        mTextAreaFactory = std::make_unique<TextAreaOverlayElementFactory>();
+        mOverlayManager->addOverlayElementFactory(mTextAreaFactory.get());
         mFontManager = std::make_unique<FontManager>();
 
         mLodStrategyManager = std::make_unique<LodStrategyManager>();
@@ -167,6 +170,7 @@ void Root::releaseAll() {
     mOverlayManager.reset();
     mPanelFactory.reset();
     mBorderPanelFactory.reset();
+    mTextAreaFactory.reset();
     // Templates hand their emitters and affectors back to the plug-ins' factories.
     if (mParticleManager) {
         removeMovableObjectFactory(mParticleManager->_getFactory());
