@@ -380,6 +380,14 @@ void Root::shutdown() {
     guarded("plug-in shutdown", [this] { shutdownPlugins(); });
     // Chains hold render textures and listen to windows: they go while both still exist.
     if (mCompositorManager) guarded("compositor shutdown", [this] { mCompositorManager->removeAll(); });
+    // Overlay elements hold materials (and through them textures) and buffers of the render system:
+    // they go before the resources and the render system do.
+    if (mOverlayManager)
+        guarded("overlay shutdown", [this] {
+            mOverlayManager->destroyAllOverlayElements(false);
+            mOverlayManager->destroyAllOverlayElements(true);
+            mOverlayManager->destroyAll();
+        });
     if (mResourceGroupManager) guarded("resource shutdown", [this] { mResourceGroupManager->shutdownAll(); });
 
     // The render system goes last: the resources released above live in it. Only a render

@@ -70,7 +70,8 @@ protected:
             quads.push_back({v[0], v[1], v[25], v[26], v[3], v[4], v[28], v[29]});
             for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k * 5 + 2], -1.0f);
             EXPECT_EQ(v[5], v[0]);   // bottom left under the top left
-            EXPECT_EQ(v[11], v[6]);  // bottom left at the bottom
+            EXPECT_EQ(v[6], v[26]);  // bottom left level with the bottom right
+            EXPECT_EQ(v[11], v[1]);  // top right level with the top left
             EXPECT_EQ(v[10], v[25]); // top right above the bottom right
         }
         buf->unlock();
@@ -181,6 +182,7 @@ TEST_F(TextAreaTest, ASpaceWidthOfZeroBecomesTheWidthOfZeroWhenFirstBuilt) {
 
 TEST_F(TextAreaTest, CharHeightAndSpaceWidthFollowTheMetricsMode) {
     area->setSpaceWidth(0.05f);
+    draw(); // the manager learns the viewport's size
     // Relative numbers become pixels of the 600-pixel height...
     area->setMetricsMode(GMM_PIXELS);
     EXPECT_EQ(area->getCharHeight(), 60.0f);
