@@ -8,6 +8,7 @@
 #include "ZorvAxisAlignedBox.h"
 #include "ZorvNode.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace Zorv {
@@ -39,6 +40,16 @@ public:
     SceneNode(SceneManager* creator, const String& name);
     /// Detaches every object; the children are unlinked, not destroyed.
     ~SceneNode() override;
+
+    /**
+     * @brief Scene nodes come from a pool, one cache-aligned slot after another.
+     *
+     * Nodes created one after another (as a loader or the application builds a scene) then lie
+     * one after another in memory, which is the order a graph update walks them in. Subclasses
+     * of other sizes use the general allocator.
+     */
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     /// Stores the flag when it changes and passes it to every child.
     virtual void setInSceneGraph(bool inGraph);

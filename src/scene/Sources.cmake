@@ -23,6 +23,7 @@ list(APPEND ZORV_CORE_SOURCES
     scene/ZorvSceneManagerNodes.cpp
     scene/ZorvSceneManagerPass.cpp
     scene/ZorvSceneNode.cpp
+    scene/ZorvSceneNodePool.cpp
     scene/ZorvShadowCaster.cpp
     scene/ZorvSimpleRenderable.cpp
     scene/ZorvSubEntity.cpp
