@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Zorv {
@@ -30,11 +31,21 @@ enum AbstractNodeType {
 };
 
 class AbstractNode;
+class ScriptArena;
+class ScriptNodeFactory;
 typedef SharedPtr<AbstractNode> AbstractNodePtr;
-typedef std::list<AbstractNodePtr> AbstractNodeList;
+typedef std::vector<AbstractNodePtr> AbstractNodeList;
 typedef SharedPtr<AbstractNodeList> AbstractNodeListPtr;
 
-/// @brief The base of every abstract node: where it came from, its kind, its parent and a free context.
+/**
+ * @brief The base of every abstract node: where it came from, its kind, its parent and a free context.
+ *
+ * The compiler makes the nodes of one compile in one block, which lives while any pointer to the
+ * tree's list or to one of its nodes is held; keep an `AbstractNodePtr` (a copy, not a reference
+ * into a list) to keep a node. The pointers inside the tree's own lists do not keep it alive: a
+ * node put into a list of the tree must not be a copy of another node of the same tree (copy it
+ * with `clone` instead).
+ */
 class ZORV_EXPORT AbstractNode {
 public:
     explicit AbstractNode(AbstractNode* ptr);
@@ -84,6 +95,7 @@ public:
     AbstractNodeList overrides; ///< inherited non-object children
 
 private:
+    friend class ScriptNodeFactory;
     std::map<String, String> mEnv;
 };
 
@@ -345,7 +357,7 @@ private:
     bool isNameExcluded(const String& cls, AbstractNode* parent);
     void translate(AbstractNodeList& nodes);
 
-    std::map<String, uint32> mIds;
+    std::unordered_map<String, uint32> mIds;
     std::map<String, String> mEnv;
     std::map<String, AbstractNodeListPtr> mImports;
     std::multimap<String, String> mImportRequests;
@@ -357,6 +369,11 @@ private:
     size_t mInheritedBytes = 0;
     String mGroup;
     ScriptCompilerListener* mListener = nullptr;
+    /// Where this compile makes its nodes; null when it works on a tree someone built by hand.
+    SharedPtr<ScriptArena> mArena;
+    /// The blocks of the last compile's trees, kept for the next when nobody holds the trees.
+    SharedPtr<ScriptArena> mSpareArena;
+    SharedPtr<ScriptArena> mSpareConcreteArena;
 };
 
 class ScriptTranslator;

@@ -7,7 +7,7 @@
 
 #include "ZorvScriptLexer.h"
 
-#include <list>
+#include <vector>
 
 namespace Zorv {
 
@@ -25,7 +25,7 @@ enum ConcreteNodeType {
 
 struct ConcreteNode;
 typedef SharedPtr<ConcreteNode> ConcreteNodePtr;
-typedef std::list<ConcreteNodePtr> ConcreteNodeList;
+typedef std::vector<ConcreteNodePtr> ConcreteNodeList;
 typedef SharedPtr<ConcreteNodeList> ConcreteNodeListPtr;
 
 /**
@@ -33,7 +33,8 @@ typedef SharedPtr<ConcreteNodeList> ConcreteNodeListPtr;
  *
  * An object is a header node whose last two children are a left brace (holding the body's
  * statements as its children) and a right brace. An import holds its target and source, a
- * variable assignment its variable and value.
+ * variable assignment its variable and value. The parser's nodes live together in one block that
+ * goes when the last pointer to any of them goes.
  */
 struct ZORV_EXPORT ConcreteNode {
     String token;

@@ -15,7 +15,23 @@ namespace Zorv {
 enum SharedPtrFreeMethod {
     SPFM_DELETE = 0,   ///< `delete` the object
     SPFM_DELETE_T = 1, ///< run the destructor, then release the memory with `std::free`
-    SPFM_FREE = 2      ///< release the raw memory with `std::free`, no destructor
+    SPFM_FREE = 2,     ///< release the raw memory with `std::free`, no destructor
+    SPFM_OWNER = 3,    ///< the object belongs to a `SharedPtrOwner`, which is told when the last pointer goes
+    /// Like `SPFM_OWNER`, but this pointer does not count: it is held inside the owner's own objects,
+    /// which would otherwise keep each other alive. Every copy of it counts again.
+    SPFM_OWNER_VIEW = 4
+};
+
+/**
+ * @brief The one use count of a group of objects that are freed together (an arena, a pool).
+ *
+ * Pointers made with `SharedPtr(rep, owner)` all count on the owner; when the last of them goes,
+ * `destroy` is called with the owner. The count must stay the first member: a pointer finds its
+ * owner from the address of the count.
+ */
+struct SharedPtrOwner {
+    unsigned int useCount = 0;
+    void (*destroy)(SharedPtrOwner*) = nullptr;
 };
 
 /**
@@ -34,16 +50,34 @@ public:
     explicit SharedPtr(Y* rep, SharedPtrFreeMethod freeMethod = SPFM_DELETE)
         : mRep(rep), mUseCount(rep ? new unsigned int(1) : nullptr), mFreeMethod(freeMethod) {}
 
-    SharedPtr(const SharedPtr& r) : mRep(r.mRep), mUseCount(r.mUseCount), mFreeMethod(r.mFreeMethod) {
+    /**
+     * @brief Shares `owner`'s use count instead of allocating one: `rep` lives as long as the owner.
+     *
+     * With `counted` false the pointer is a view (`SPFM_OWNER_VIEW`) for use inside the owner's objects.
+     */
+    template <typename Y>
+    SharedPtr(Y* rep, SharedPtrOwner* owner, bool counted = true)
+        : mRep(rep), mUseCount(rep ? &owner->useCount : nullptr), mFreeMethod(counted ? SPFM_OWNER : SPFM_OWNER_VIEW) {
+        if (mUseCount && counted) ++*mUseCount;
+    }
+
+    SharedPtr(const SharedPtr& r) : mRep(r.mRep), mUseCount(r.mUseCount), mFreeMethod(countedMethod(r.mFreeMethod)) {
         if (mUseCount) ++*mUseCount;
     }
 
     template <typename Y>
-    SharedPtr(const SharedPtr<Y>& r) : mRep(r.mRep), mUseCount(r.mUseCount), mFreeMethod(r.mFreeMethod) {
+    SharedPtr(const SharedPtr<Y>& r)
+        : mRep(r.mRep), mUseCount(r.mUseCount), mFreeMethod(countedMethod(r.mFreeMethod)) {
         if (mUseCount) ++*mUseCount;
     }
 
     SharedPtr(SharedPtr&& r) noexcept : mRep(r.mRep), mUseCount(r.mUseCount), mFreeMethod(r.mFreeMethod) {
+        r.mRep = nullptr;
+        r.mUseCount = nullptr;
+    }
+
+    template <typename Y>
+    SharedPtr(SharedPtr<Y>&& r) noexcept : mRep(r.mRep), mUseCount(r.mUseCount), mFreeMethod(r.mFreeMethod) {
         r.mRep = nullptr;
         r.mUseCount = nullptr;
     }
@@ -79,7 +113,7 @@ public:
         SharedPtr<Y> r;
         r.mRep = static_cast<Y*>(mRep);
         r.mUseCount = mUseCount;
-        r.mFreeMethod = mFreeMethod;
+        r.mFreeMethod = countedMethod(mFreeMethod);
         if (mUseCount) ++*mUseCount;
         return r;
     }
@@ -90,7 +124,7 @@ public:
         if (rep) {
             r.mRep = rep;
             r.mUseCount = mUseCount;
-            r.mFreeMethod = mFreeMethod;
+            r.mFreeMethod = countedMethod(mFreeMethod);
             ++*mUseCount;
         }
         return r;
@@ -126,8 +160,10 @@ public:
     }
 
 private:
+    static SharedPtrFreeMethod countedMethod(SharedPtrFreeMethod m) { return m == SPFM_OWNER_VIEW ? SPFM_OWNER : m; }
+
     void release() {
-        if (mUseCount && --*mUseCount == 0) {
+        if (mUseCount && mFreeMethod != SPFM_OWNER_VIEW && --*mUseCount == 0) {
             switch (mFreeMethod) {
             case SPFM_DELETE:
                 delete mRep;
@@ -141,6 +177,14 @@ private:
             case SPFM_FREE:
                 std::free(const_cast<void*>(static_cast<const void*>(mRep)));
                 break;
+            case SPFM_OWNER_VIEW:
+            case SPFM_OWNER: {
+                SharedPtrOwner* owner = reinterpret_cast<SharedPtrOwner*>(mUseCount);
+                mRep = nullptr;
+                mUseCount = nullptr;
+                owner->destroy(owner);
+                return;
+            }
             }
             delete mUseCount;
         }

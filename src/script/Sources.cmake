@@ -1,6 +1,7 @@
 list(APPEND ZORV_CORE_SOURCES
     script/ZorvAbstractNode.cpp
     script/ZorvAbstractTreeBuilder.cpp
+    script/ZorvScriptArena.cpp
     script/ZorvScriptCompiler.cpp
     script/ZorvScriptCompilerEvents.cpp
     script/ZorvScriptCompilerManager.cpp

@@ -1,9 +1,11 @@
 #include "ZorvScriptCompiler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "ZorvAbstractTreeBuilder.h"
+#include "ZorvScriptArena.h"
 #include "ZorvDataStream.h"
 #include "ZorvException.h"
 #include "ZorvLogManager.h"
@@ -130,11 +132,24 @@ void ScriptCompiler::resetState(const String& group) {
     mExpandedBytes = 0;
     mInheritedNodes = 0;
     mInheritedBytes = 0;
+    mArena = mSpareArena ? std::move(mSpareArena) : ScriptArena::create();
 }
 
+namespace {
+/// Keeps `arena`'s blocks in `spare` when nothing points into it any more, else lets it go.
+void recycle(SharedPtr<ScriptArena>& arena, SharedPtr<ScriptArena>& spare) {
+    if (arena && arena.useCount() == 1) {
+        arena->clear();
+        spare = std::move(arena);
+    }
+    arena.reset();
+}
+} // namespace
+
 AbstractNodeListPtr ScriptCompiler::convertToAST(const ConcreteNodeListPtr& nodes) {
-    AbstractNodeListPtr result(new AbstractNodeList);
+    AbstractNodeListPtr result = mArena ? mArena->make<AbstractNodeList>() : AbstractNodeListPtr(new AbstractNodeList);
     if (!nodes) return result;
+    result->reserve(nodes->size());
     AbstractTreeBuilder builder(this);
     for (const ConcreteNodePtr& node : *nodes)
         if (node) builder.visit(*node, nullptr, *result);
@@ -142,20 +157,27 @@ AbstractNodeListPtr ScriptCompiler::convertToAST(const ConcreteNodeListPtr& node
 }
 
 bool ScriptCompiler::compile(const String& str, const String& source, const String& group) {
-    ScriptLexer lexer;
-    ScriptParser parser;
-    ConcreteNodeListPtr nodes = parser.parse(lexer.tokenize(str, source));
-    return compile(nodes, group);
+    SharedPtr<ScriptArena> arena = mSpareConcreteArena ? std::move(mSpareConcreteArena) : ScriptArena::create();
+    bool ok;
+    {
+        ScriptLexer lexer;
+        ConcreteNodeListPtr nodes = parseScriptTokens(*lexer.tokenize(str, source), *arena);
+        ok = compile(nodes, group);
+    }
+    recycle(arena, mSpareConcreteArena);
+    return ok;
 }
 
 bool ScriptCompiler::compile(const ConcreteNodeListPtr& nodes, const String& group) {
     resetState(group);
     if (mListener) mListener->preConversion(this, nodes);
-    AbstractNodeListPtr ast = convertToAST(nodes);
-    // A script that imports from itself, directly or through another file, must not be read again.
-    if (nodes && !nodes->empty()) mImports[nodes->front()->file] = ast;
-    processPasses(*ast, true, true, true);
-    if (!mListener || mListener->postConversion(this, ast)) translate(*ast);
+    {
+        AbstractNodeListPtr ast = convertToAST(nodes);
+        // A script that imports from itself, directly or through another file, must not be read again.
+        if (nodes && !nodes->empty()) mImports[nodes->front()->file] = ast;
+        processPasses(*ast, true, true, true);
+        if (!mListener || mListener->postConversion(this, ast)) translate(*ast);
+    }
     releaseTrees();
     return mErrors.empty();
 }
@@ -164,6 +186,10 @@ bool ScriptCompiler::_compile(AbstractNodeListPtr nodes, const String& group, bo
                               bool doVariables) {
     resetState(group);
     if (!nodes) return true;
+    // New nodes go where the tree's own are: a tree made by a compile keeps its block, one built
+    // by hand gets nodes of its own (null: one by one on the heap).
+    mSpareArena = std::move(mArena);
+    mArena = ScriptArena::holding(nodes);
     processPasses(*nodes, doImports, doObjects, doVariables);
     translate(*nodes);
     releaseTrees();
@@ -187,6 +213,7 @@ void ScriptCompiler::releaseTrees() {
     mImportTable.clear();
     mImports.clear();
     mImportRequests.clear();
+    recycle(mArena, mSpareArena);
 }
 
 void ScriptCompiler::processPasses(AbstractNodeList& nodes, bool doImports, bool doObjects, bool doVariables) {
@@ -216,7 +243,7 @@ void ScriptCompiler::processImports(AbstractNodeList& nodes) {
         if (request.second == "*") {
             mImportTable.insert(mImportTable.begin(), fileNodes.begin(), fileNodes.end());
         } else if (AbstractNodePtr target = locateTarget(fileNodes, request.second)) {
-            mImportTable.push_front(target);
+            mImportTable.insert(mImportTable.begin(), target);
         }
     }
     // Imported bases may derive from objects of their own or other imported files; resolve that
@@ -357,75 +384,91 @@ void ScriptCompiler::processObjects(AbstractNodeList& nodes, const NameIndex& to
         processObjects(obj->children, top, imports, active);
         active.resize(activeBefore);
         // Inherited properties go first so that the object's own ones, read later, win.
-        obj->children.insert(obj->children.begin(), obj->overrides.begin(), obj->overrides.end());
+        if (!obj->overrides.empty()) {
+            ScriptNodeFactory factory(mArena.get());
+            AbstractNodeList merged;
+            merged.reserve(obj->overrides.size() + obj->children.size());
+            for (const AbstractNodePtr& inherited : obj->overrides) merged.push_back(factory.stored(inherited));
+            for (AbstractNodePtr& own : obj->children) merged.push_back(std::move(own));
+            obj->children.swap(merged);
+        }
     }
 }
 
 void ScriptCompiler::overlayObject(const AbstractNodePtr& source, ObjectAbstractNode& dest) {
-    // Work on a copy: the base may be the object itself or one of its ancestors.
-    AbstractNodePtr copy(source->clone());
+    // Work on a copy: the base may be the object itself or one of its ancestors. The copy's
+    // pieces move into the object, so each base node is copied once.
+    ScriptNodeFactory factory(mArena.get());
+    AbstractNodePtr copy = factory.copy(*source, source->parent);
     overlayOwned(static_cast<ObjectAbstractNode&>(*copy), dest);
 }
 
 void ScriptCompiler::overlayOwned(ObjectAbstractNode& src, ObjectAbstractNode& dest) {
+    ScriptNodeFactory factory(mArena.get());
     for (const auto& var : src.getVariables())
         if (dest.getVariables().find(var.first) == dest.getVariables().end()) dest.setVariable(var.first, var.second);
 
     struct Candidate {
         AbstractNodePtr node;
-        AbstractNodePtr partner;
+        AbstractNode* partner;
     };
     std::vector<Candidate> candidates;
-    for (const AbstractNodePtr& child : src.children) {
+    dest.overrides.reserve(dest.overrides.size() + src.children.size());
+    for (AbstractNodePtr& child : src.children) {
         if (child->type == ANT_OBJECT) {
-            candidates.push_back({child, AbstractNodePtr()});
+            candidates.push_back({std::move(child), nullptr});
         } else {
             child->parent = &dest;
-            dest.overrides.push_back(child);
+            dest.overrides.push_back(std::move(child));
         }
     }
+    src.children.clear();
     auto candidateObj = [&](size_t i) { return static_cast<ObjectAbstractNode*>(candidates[i].node.get()); };
 
     std::set<AbstractNode*> paired;
     size_t position = 0;
-    auto pair = [&](size_t i, const AbstractNodePtr& partner) {
+    auto pair = [&](size_t i, AbstractNode* partner) {
         if (candidates[i].partner) {
             addError(CE_DUPLICATEOVERRIDE, partner->file, int(partner->line),
-                     static_cast<ObjectAbstractNode*>(partner.get())->name);
+                     static_cast<ObjectAbstractNode*>(partner)->name);
             return;
         }
         candidates[i].partner = partner;
-        paired.insert(partner.get());
+        paired.insert(partner);
         position = std::max(position, i);
     };
 
-    for (auto it = dest.children.begin(); it != dest.children.end();) {
-        ObjectAbstractNode* child = asObject(*it);
+    for (size_t at = 0; at < dest.children.size();) {
+        ObjectAbstractNode* child = asObject(dest.children[at]);
         if (!child || child->name.empty()) {
-            ++it;
+            ++at;
             continue;
         }
         if (child->name.find('*') == String::npos) {
             for (size_t i = 0; i < candidates.size(); ++i) {
                 if (candidateObj(i)->cls == child->cls && candidateObj(i)->name == child->name) {
-                    pair(i, *it);
+                    pair(i, child);
                     break;
                 }
             }
-            ++it;
+            ++at;
             continue;
         }
+        // Held while the copies of the wildcard object are made and it leaves the list.
+        const AbstractNodePtr wildcard = dest.children[at];
         for (size_t i = 0; i < candidates.size(); ++i) {
             ObjectAbstractNode* cand = candidateObj(i);
             if (cand->cls != child->cls) continue;
             const bool matches = child->name == "*" || (!cand->name.empty() && StringUtil::match(cand->name, child->name, true));
             if (!matches) continue;
-            AbstractNodePtr named(child->clone());
+            AbstractNodePtr named = factory.copy(*child, child->parent);
             static_cast<ObjectAbstractNode*>(named.get())->name = cand->name;
-            dest.children.insert(it, named);
-            pair(i, named);
+            AbstractNode* partner = named.get();
+            dest.children.insert(dest.children.begin() + std::ptrdiff_t(at), std::move(named));
+            ++at;
+            pair(i, partner);
         }
-        it = dest.children.erase(it);
+        dest.children.erase(dest.children.begin() + std::ptrdiff_t(at));
     }
 
     for (const AbstractNodePtr& node : dest.children) {
@@ -433,30 +476,36 @@ void ScriptCompiler::overlayOwned(ObjectAbstractNode& src, ObjectAbstractNode& d
         if (!child || paired.count(child)) continue;
         for (size_t i = position; i < candidates.size(); ++i) {
             if (!candidates[i].partner && candidateObj(i)->name.empty() && candidateObj(i)->cls == child->cls) {
-                pair(i, node);
+                pair(i, child);
                 break;
             }
         }
     }
 
-    auto insertAt = dest.children.begin();
+    size_t insertAt = 0;
     for (Candidate& cand : candidates) {
         if (cand.partner) {
             overlayOwned(*static_cast<ObjectAbstractNode*>(cand.node.get()),
-                         *static_cast<ObjectAbstractNode*>(cand.partner.get()));
-            insertAt = std::find(dest.children.begin(), dest.children.end(), cand.partner);
-            if (insertAt != dest.children.end()) ++insertAt;
+                         *static_cast<ObjectAbstractNode*>(cand.partner));
+            insertAt = dest.children.size();
+            for (size_t i = 0; i < dest.children.size(); ++i) {
+                if (dest.children[i].get() == cand.partner) {
+                    insertAt = i + 1;
+                    break;
+                }
+            }
         } else {
             cand.node->parent = &dest;
-            dest.children.insert(insertAt, cand.node);
+            dest.children.insert(dest.children.begin() + std::ptrdiff_t(insertAt), std::move(cand.node));
+            ++insertAt;
         }
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
-    for (auto it = nodes.begin(); it != nodes.end();) {
-        AbstractNode* node = it->get();
+    for (size_t at = 0; at < nodes.size();) {
+        AbstractNode* node = nodes[at].get();
         if (node->type == ANT_OBJECT) {
             ObjectAbstractNode* obj = static_cast<ObjectAbstractNode*>(node);
             processVariables(obj->children, depth);
@@ -466,7 +515,7 @@ void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
             processVariables(static_cast<PropertyAbstractNode*>(node)->values, depth);
         }
         if (node->type != ANT_VARIABLE_ACCESS) {
-            ++it;
+            ++at;
             continue;
         }
         const VariableAccessAbstractNode* access = static_cast<const VariableAccessAbstractNode*>(node);
@@ -480,36 +529,41 @@ void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
         }
         if (!var.first) {
             addError(CE_UNDEFINEDVARIABLE, access->file, int(access->line), access->name);
-            ++it;
+            ++at;
             continue;
         }
         if (depth >= MAX_VARIABLE_DEPTH) {
             // Only a variable that refers to itself, directly or through others, gets this deep.
             addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
                      "variable " + access->name + " refers to itself");
-            ++it;
+            ++at;
             continue;
         }
         AbstractNodeList expanded;
         try {
+            // A value is a flat run of words, quotes and variables (as a parsed chunk), one node each.
             ScriptLexer lexer;
-            ScriptParser parser;
-            ConcreteNodeListPtr chunk = parser.parseChunk(lexer.tokenize(var.second, access->file));
+            ScriptTokenListPtr tokens = lexer.tokenize(var.second, access->file);
             AbstractTreeBuilder builder(this);
-            for (const ConcreteNodePtr& cnode : *chunk) {
-                AbstractNodePtr value = builder.value(*cnode, access->parent);
+            expanded.reserve(tokens->size());
+            for (const ScriptToken& token : *tokens) {
+                if (token.type != TID_WORD && token.type != TID_QUOTE && token.type != TID_VARIABLE)
+                    ZORV_EXCEPT(Exception::ERR_INVALID_STATE,
+                                "unexpected token at line " + StringConverter::toString(token.line),
+                                "ScriptParser::parseChunk");
+                AbstractNodePtr value = builder.value(token, access->parent);
                 value->line = access->line;
-                expanded.push_back(value);
+                expanded.push_back(std::move(value));
             }
         } catch (const Exception& e) {
             addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
                      "value of variable " + access->name + ": " + e.getDescription());
-            ++it;
+            ++at;
             continue;
         }
         if (mExpandedValues > MAX_EXPANDED_VALUES || mExpandedBytes > MAX_EXPANDED_BYTES) {
             // Reported once: the accesses left over would otherwise give an error each.
-            ++it;
+            ++at;
             continue;
         }
         mExpandedValues += expanded.size();
@@ -518,19 +572,22 @@ void ScriptCompiler::processVariables(AbstractNodeList& nodes, size_t depth) {
             addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
                      "variables expand to more than " +
                          StringConverter::toString(unsigned(MAX_EXPANDED_VALUES)) + " values");
-            ++it;
+            ++at;
             continue;
         }
         if (mExpandedBytes > MAX_EXPANDED_BYTES) {
             addError(CE_INVALIDPARAMETERS, access->file, int(access->line),
                      "variables expand to more than " +
                          StringConverter::toString(unsigned(MAX_EXPANDED_BYTES)) + " bytes");
-            ++it;
+            ++at;
             continue;
         }
         processVariables(expanded, depth + 1);
-        nodes.splice(it, expanded);
-        it = nodes.erase(it);
+        // The access goes last: in a hand-built tree this may free it.
+        nodes.erase(nodes.begin() + std::ptrdiff_t(at));
+        nodes.insert(nodes.begin() + std::ptrdiff_t(at), std::make_move_iterator(expanded.begin()),
+                     std::make_move_iterator(expanded.end()));
+        at += expanded.size();
     }
 }
 

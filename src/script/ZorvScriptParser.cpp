@@ -1,6 +1,8 @@
 #include "ZorvScriptParser.h"
 
+#include "ZorvAbstractTreeBuilder.h"
 #include "ZorvException.h"
+#include "ZorvScriptArena.h"
 #include "ZorvStringConverter.h"
 
 namespace Zorv {
@@ -13,11 +15,6 @@ const char* const kParse = "ScriptParser::parse";
     ZORV_EXCEPT(Exception::ERR_INVALID_STATE, what + " at line " + StringConverter::toString(line), source);
 }
 
-/// The text a concrete node keeps: quotes lose their surrounding double quotes.
-String nodeText(const ScriptToken& token) {
-    if (token.type == TID_QUOTE) return token.lexeme.substr(1, token.lexeme.size() - 2);
-    return token.lexeme;
-}
 
 uint32 nodeTypeOf(uint32 tokenType) {
     switch (tokenType) {
@@ -30,9 +27,14 @@ uint32 nodeTypeOf(uint32 tokenType) {
     }
 }
 
-ConcreteNodePtr makeNode(const ScriptToken& token, ConcreteNode* parent) {
-    ConcreteNodePtr node(new ConcreteNode);
-    node->token = nodeText(token);
+/// A node for storing in a list of the arena's (a view; see ScriptArena).
+ConcreteNodePtr makeNode(ScriptArena& arena, const ScriptToken& token, ConcreteNode* parent) {
+    ConcreteNodePtr node = arena.makeView<ConcreteNode>();
+    // Quotes lose their surrounding double quotes.
+    if (token.type == TID_QUOTE)
+        node->token.assign(token.lexeme, 1, token.lexeme.size() - 2);
+    else
+        node->token = token.lexeme;
     node->file = token.file;
     node->line = token.line;
     node->type = nodeTypeOf(token.type);
@@ -42,7 +44,7 @@ ConcreteNodePtr makeNode(const ScriptToken& token, ConcreteNode* parent) {
 
 class Parser {
 public:
-    explicit Parser(const ScriptTokenList& tokens) : mTokens(tokens) {}
+    Parser(const ScriptTokenList& tokens, ScriptArena& arena) : mTokens(tokens), mArena(arena) {}
 
     /// Statements up to the end of the tokens (depth 0) or up to the "}" that closes the block.
     void statements(ConcreteNodeList& out, ConcreteNode* parent, size_t depth, const ScriptToken* opener) {
@@ -84,35 +86,41 @@ private:
 
     ConcreteNodePtr importStatement(ConcreteNode* parent) {
         const ScriptToken& keyword = next();
-        ConcreteNodePtr node = makeNode(keyword, parent);
+        ConcreteNodePtr node = makeNode(mArena, keyword, parent);
         node->type = CNT_IMPORT;
         if (atEnd() || !isValue(peek().type)) fail("expected import target", lineHere(keyword));
-        node->children.push_back(makeNode(next(), node.get()));
+        node->children.reserve(2);
+        node->children.push_back(makeNode(mArena, next(), node.get()));
         // The word between target and source ("from") carries no meaning.
         if (!atEnd() && peek().type != TID_NEWLINE) ++mPos;
         if (atEnd() || !isValue(peek().type)) fail("expected import source", lineHere(keyword));
-        node->children.push_back(makeNode(next(), node.get()));
+        node->children.push_back(makeNode(mArena, next(), node.get()));
         return node;
     }
 
     ConcreteNodePtr setStatement(ConcreteNode* parent) {
         const ScriptToken& keyword = next();
-        ConcreteNodePtr node = makeNode(keyword, parent);
+        ConcreteNodePtr node = makeNode(mArena, keyword, parent);
         node->type = CNT_VARIABLE_ASSIGN;
         if (atEnd() || peek().type != TID_VARIABLE) fail("expected variable name", lineHere(keyword));
-        node->children.push_back(makeNode(next(), node.get()));
+        node->children.reserve(2);
+        node->children.push_back(makeNode(mArena, next(), node.get()));
         if (atEnd() || !isValue(peek().type)) fail("expected variable value", lineHere(keyword));
-        node->children.push_back(makeNode(next(), node.get()));
+        node->children.push_back(makeNode(mArena, next(), node.get()));
         return node;
     }
 
     ConcreteNodePtr nodeStatement(ConcreteNode* parent, size_t depth) {
-        ConcreteNodePtr node = makeNode(next(), parent);
-        while (!atEnd()) {
-            const uint32 type = peek().type;
+        ConcreteNodePtr node = makeNode(mArena, next(), parent);
+        size_t end = mPos;
+        while (end < mTokens.size()) {
+            const uint32 type = mTokens[end].type;
             if (type == TID_NEWLINE || type == TID_LBRACE || type == TID_RBRACE) break;
-            node->children.push_back(makeNode(next(), node.get()));
+            ++end;
         }
+        // Room for the header's values and the two braces of a body.
+        node->children.reserve(end - mPos + 2);
+        while (mPos < end) node->children.push_back(makeNode(mArena, next(), node.get()));
         // A body may open on a later line; anything else there starts the next statement.
         size_t look = mPos;
         while (look < mTokens.size() && mTokens[look].type == TID_NEWLINE) ++look;
@@ -123,10 +131,10 @@ private:
             fail("objects nested deeper than " + StringConverter::toString(unsigned(ScriptParser::MAX_NESTING)) +
                      " levels",
                  opener.line);
-        ConcreteNodePtr lbrace = makeNode(opener, node.get());
-        node->children.push_back(lbrace);
-        statements(lbrace->children, lbrace.get(), depth + 1, &opener);
-        node->children.push_back(makeNode(next(), node.get()));
+        node->children.push_back(makeNode(mArena, opener, node.get()));
+        ConcreteNode* lbrace = node->children.back().get();
+        statements(lbrace->children, lbrace, depth + 1, &opener);
+        node->children.push_back(makeNode(mArena, next(), node.get()));
         return node;
     }
 
@@ -134,26 +142,34 @@ private:
     uint32 lineHere(const ScriptToken& keyword) const { return atEnd() ? keyword.line : peek().line; }
 
     const ScriptTokenList& mTokens;
+    ScriptArena& mArena;
     size_t mPos = 0;
 };
 
 } // namespace
 
-ConcreteNodeListPtr ScriptParser::parse(const ScriptTokenListPtr& tokens) {
-    ConcreteNodeListPtr nodes(new ConcreteNodeList);
-    if (!tokens) return nodes;
-    Parser parser(*tokens);
+ConcreteNodeListPtr parseScriptTokens(const ScriptTokenList& tokens, ScriptArena& arena) {
+    ConcreteNodeListPtr nodes = arena.make<ConcreteNodeList>();
+    Parser parser(tokens, arena);
     parser.statements(*nodes, nullptr, 0, nullptr);
     return nodes;
 }
 
+ConcreteNodeListPtr ScriptParser::parse(const ScriptTokenListPtr& tokens) {
+    SharedPtr<ScriptArena> arena = ScriptArena::create();
+    if (!tokens) return arena->make<ConcreteNodeList>();
+    return parseScriptTokens(*tokens, *arena);
+}
+
 ConcreteNodeListPtr ScriptParser::parseChunk(const ScriptTokenListPtr& tokens) {
-    ConcreteNodeListPtr nodes(new ConcreteNodeList);
+    SharedPtr<ScriptArena> arena = ScriptArena::create();
+    ConcreteNodeListPtr nodes = arena->make<ConcreteNodeList>();
     if (!tokens) return nodes;
+    nodes->reserve(tokens->size());
     for (const ScriptToken& token : *tokens) {
         if (token.type != TID_WORD && token.type != TID_QUOTE && token.type != TID_VARIABLE)
             fail("unexpected token", token.line, "ScriptParser::parseChunk");
-        nodes->push_back(makeNode(token, nullptr));
+        nodes->push_back(makeNode(*arena, token, nullptr));
     }
     return nodes;
 }

@@ -26,9 +26,7 @@ void ScriptTranslator::processNode(ScriptCompiler* compiler, const AbstractNodeP
 }
 
 AbstractNodeList::const_iterator ScriptTranslator::getNodeAt(const AbstractNodeList& nodes, size_t index) {
-    auto it = nodes.begin();
-    for (size_t n = 0; n < index && it != nodes.end(); ++n) ++it;
-    return it;
+    return index < nodes.size() ? nodes.begin() + std::ptrdiff_t(index) : nodes.end();
 }
 
 bool ScriptTranslator::getBoolean(const AbstractNodePtr& node, bool* result) {

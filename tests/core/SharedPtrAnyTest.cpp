@@ -50,6 +50,39 @@ TEST(SharedPtrTest, LastCopyFreesWithEachMethod) {
     EXPECT_TRUE(empty.dynamicCast<Derived>().isNull());
 }
 
+TEST(SharedPtrTest, PointersIntoAnOwnerShareItsCountAndViewsDoNotCount) {
+    struct Pool : SharedPtrOwner {
+        Pool() { destroy = [](SharedPtrOwner* o) { ++static_cast<Pool*>(o)->destroyed; }; }
+        int destroyed = 0;
+    } pool;
+    Derived a, b;
+    {
+        SharedPtr<Counted> first(&a, &pool);
+        SharedPtr<Counted> view(&b, &pool, false);
+        EXPECT_EQ(pool.useCount, 1u);
+        EXPECT_EQ(view.freeMethod(), SPFM_OWNER_VIEW);
+        {
+            // A copy of a view counts: whoever keeps it keeps the owner.
+            SharedPtr<Counted> kept = view;
+            SharedPtr<Derived> cast = view.staticCast<Derived>();
+            EXPECT_EQ(kept.freeMethod(), SPFM_OWNER);
+            EXPECT_EQ(cast.freeMethod(), SPFM_OWNER);
+            EXPECT_EQ(pool.useCount, 3u);
+            // Moving keeps what the pointer was: views stay views inside the owner's lists.
+            SharedPtr<Counted> moved = std::move(view);
+            EXPECT_EQ(moved.freeMethod(), SPFM_OWNER_VIEW);
+            SharedPtr<Counted> converted = SharedPtr<Derived>(&b, &pool, false);
+            EXPECT_EQ(converted.freeMethod(), SPFM_OWNER_VIEW);
+            EXPECT_EQ(pool.useCount, 3u);
+        }
+        EXPECT_EQ(pool.useCount, 1u);
+        EXPECT_EQ(pool.destroyed, 0);
+    }
+    EXPECT_EQ(pool.useCount, 0u);
+    EXPECT_EQ(pool.destroyed, 1);
+    EXPECT_EQ(Counted::alive, 2); // the owner frees its objects, not the pointers
+}
+
 TEST(AnyTest, CopiesCloneAndCastsAreChecked) {
     Any a;
     EXPECT_TRUE(a.isEmpty());

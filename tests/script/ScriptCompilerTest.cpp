@@ -54,6 +54,25 @@ TEST_F(CompilerTest, BuildsObjectsWithNamesBasesIdsAndParents) {
     EXPECT_EQ(pass->name, "p");
 }
 
+TEST_F(CompilerTest, AKeptNodeOutlivesItsTreeAndTheNextCompile) {
+    AbstractNodePtr kept;
+    ObjectAbstractNode* pass = nullptr;
+    {
+        AbstractNodeListPtr nodes = ast("material base { technique t { pass { lighting on } } }\n"
+                                        "material m : base { technique t { pass { depth_write off } } }\n");
+        ObjectAbstractNode* technique = object(object(nodes->back())->children.front());
+        ASSERT_TRUE(technique);
+        kept = technique->children.front();
+        pass = object(kept);
+        ASSERT_TRUE(pass);
+    }
+    // Other compiles reuse the memory of trees nobody holds; this one is held through one node.
+    ast("material x { technique { pass { lighting off } } }\n");
+    compiler.compile("material y { technique { pass { lighting off } } }\n", "y.material", "General");
+    EXPECT_EQ(pass->cls, "pass");
+    EXPECT_EQ(show(pass->children), "lighting(on) depth_write(off)");
+}
+
 TEST_F(CompilerTest, NameExclusionDependsOnTheEnclosingClass) {
     AbstractNodeListPtr nodes = ast("texture_source a {}\n"
                                     "material m { technique { pass { texture_unit { texture_source b {} } } } }\n"
