@@ -18,6 +18,7 @@
 #include "ZorvAxisAlignedBox.h"
 #include "ZorvBillboard.h"
 #include "ZorvBillboardChain.h"
+#include "ZorvBillboardParticleRenderer.h"
 #include "ZorvBillboardSet.h"
 #include "ZorvBorderPanelOverlayElement.h"
 #include "ZorvBone.h"

@@ -110,6 +110,8 @@ public:
     // ---- renderable ------------------------------------------------------------------
 
     const MaterialPtr& getMaterial() const override { return mMaterial; }
+    /// The material's best technique for this renderable (none without a material).
+    Technique* getTechnique() const override;
     void getRenderOperation(RenderOperation& op) override;
     void getWorldTransforms(Matrix4* xform) const override;
     Real getSquaredViewDepth(const Camera* cam) const override;

@@ -213,6 +213,8 @@ public:
     // ---- renderable ------------------------------------------------------------------
 
     const MaterialPtr& getMaterial() const override { return mMaterial; }
+    /// The material's best technique for this renderable (none without a material).
+    Technique* getTechnique() const override;
     void getRenderOperation(RenderOperation& op) override;
     /// The identity in world space, else the parent node's full transform.
     void getWorldTransforms(Matrix4* xform) const override;

@@ -1,6 +1,7 @@
 list(APPEND ZORV_CORE_SOURCES
     particles/ZorvBillboard.cpp
     particles/ZorvBillboardChain.cpp
+    particles/ZorvBillboardParticleRenderer.cpp
     particles/ZorvBillboardSet.cpp
     particles/ZorvBillboardSetVertices.cpp
     particles/ZorvParticle.cpp

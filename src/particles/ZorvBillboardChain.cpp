@@ -397,6 +397,8 @@ Real BillboardChain::getSquaredViewDepth(const Camera* cam) const {
     return (cam->getDerivedPosition() - centre).squaredLength();
 }
 
+Technique* BillboardChain::getTechnique() const { return mMaterial ? mMaterial->getBestTechnique(0, this) : nullptr; }
+
 const String& BillboardChain::getMovableType() const { return BillboardChainFactory::FACTORY_TYPE_NAME; }
 
 void BillboardChain::visitRenderables(Renderable::Visitor* visitor, bool /*debugRenderables*/) {

@@ -273,6 +273,8 @@ SortMode BillboardSet::_getSortMode() const {
     return SM_DIRECTION;
 }
 
+Technique* BillboardSet::getTechnique() const { return mMaterial ? mMaterial->getBestTechnique(0, this) : nullptr; }
+
 const String& BillboardSet::getMovableType() const { return BillboardSetFactory::FACTORY_TYPE_NAME; }
 
 uint32 BillboardSet::getTypeFlags() const { return SceneManager::FX_TYPE_MASK; }

@@ -1,5 +1,6 @@
 #include "ZorvParticleSystemManager.h"
 
+#include "ZorvBillboardParticleRenderer.h"
 #include "ZorvException.h"
 #include "ZorvLogManager.h"
 #include "ZorvParticleAffector.h"
@@ -208,7 +209,10 @@ void ParticleSystemManager::_destroyRenderer(ParticleSystemRenderer* renderer) {
 }
 
 void ParticleSystemManager::_initialise() {
-    // The billboard renderer factory is registered here once the billboard renderer exists.
+    if (!mBillboardRendererFactory) {
+        mBillboardRendererFactory = std::make_unique<BillboardParticleRendererFactory>();
+        addRendererFactory(mBillboardRendererFactory.get());
+    }
 }
 
 // ---- scripts -------------------------------------------------------------------------

@@ -370,6 +370,9 @@ TEST_F(BillboardSetTest, SceneDrawsTheSetInOneCallThroughItsFactory) {
     EXPECT_THROW(s->setMaterialName("no such material"), ItemIdentityException);
     s->setMaterial(MaterialPtr());
     EXPECT_EQ(s->getMaterialName(), "BaseWhite");
+    MaterialPtr own = makeMaterial("billboard material");
+    s->setMaterialName("billboard material");
+    EXPECT_EQ(s->getTechnique(), own->getTechnique(0)) << "drawn with its own material";
     sm->getRootSceneNode()->attachObject(s);
     camera->lookAt(Vector3::ZERO);
     for (int i = 0; i < 3; ++i) s->createBillboard(Vector3(Real(i) * 10, 0, 0));
