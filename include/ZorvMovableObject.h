@@ -229,6 +229,11 @@ protected:
     uint32 mQueryFlags;
     uint32 mVisibilityFlags;
     mutable AxisAlignedBox mWorldAABB;
+    // What mWorldAABB was derived from: the local box and the parent scene node's transform
+    // version. A static object's box is then derived once, not every frame.
+    mutable AxisAlignedBox mWorldAABBLocal;
+    mutable uint32 mWorldAABBVersion = 0;
+    mutable bool mWorldAABBKnown = false;
     mutable Sphere mWorldBoundingSphere;
     mutable AxisAlignedBox mWorldDarkCapBounds;
     bool mCastShadows = true;

@@ -51,6 +51,7 @@ void MovableObject::_notifyAttached(Node* parent, bool isTagPoint) {
     bool different = (parent != mParentNode);
     mParentNode = parent;
     mParentIsTagPoint = isTagPoint;
+    mWorldAABBKnown = false;
 
     if (mListener && different) {
         if (mParentNode)
@@ -106,8 +107,17 @@ const Matrix4& MovableObject::_getParentNodeFullTransform() const {
 
 const AxisAlignedBox& MovableObject::getWorldBoundingBox(bool derive) const {
     if (derive) {
-        mWorldAABB = getBoundingBox();
+        const AxisAlignedBox& local = getBoundingBox();
+        // A bone's world transform also follows its entity's node, which its version does not see.
+        const bool followable = mParentNode && !mParentIsTagPoint;
+        const uint32 version = followable ? mParentNode->_getDerivedTransformVersion() : 0;
+        if (followable && mWorldAABBKnown && version == mWorldAABBVersion && local == mWorldAABBLocal)
+            return mWorldAABB;
+        mWorldAABBLocal = local;
+        mWorldAABB = local;
         mWorldAABB.transformAffine(_getParentNodeFullTransform());
+        mWorldAABBVersion = version;
+        mWorldAABBKnown = followable;
     }
     return mWorldAABB;
 }

@@ -307,6 +307,34 @@ TEST(MovableObjectTest, LightListIsCachedUntilTheSceneOrThePlacementChanges) {
     node.detachObject(&m);
 }
 
+// The world box is kept between frames; it must follow every input it comes from.
+TEST(MovableObjectTest, WorldBoxIsDerivedAgainWhenTheNodeTheLocalBoxOrTheParentChanges) {
+    TestSceneManager sm;
+    SceneNode a(&sm, "a"), b(&sm, "b");
+    a.setPosition(10, 0, 0);
+    b.setPosition(0, 10, 0);
+    TestMovable m;
+    a.attachObject(&m);
+    EXPECT_EQ(m.getWorldBoundingBox(true), AxisAlignedBox(9, -1, -1, 11, 1, 1));
+    EXPECT_EQ(m.getWorldBoundingBox(true), AxisAlignedBox(9, -1, -1, 11, 1, 1)) << "nothing changed";
+    a.setPosition(20, 0, 0);
+    EXPECT_EQ(m.getWorldBoundingBox(true), AxisAlignedBox(19, -1, -1, 21, 1, 1)) << "the node moved";
+    m.setBoundingBox(AxisAlignedBox(-2, -2, -2, 2, 2, 2));
+    EXPECT_EQ(m.getWorldBoundingBox(true), AxisAlignedBox(18, -2, -2, 22, 2, 2)) << "the local box grew";
+
+    // Another node whose transform has been derived as often as the first one's.
+    while (b._getDerivedTransformVersion() < a._getDerivedTransformVersion()) {
+        b.setPosition(0, 10, 0);
+        b._getDerivedPosition();
+    }
+    ASSERT_EQ(b._getDerivedTransformVersion(), a._getDerivedTransformVersion());
+    a.detachObject(&m);
+    b.attachObject(&m);
+    EXPECT_EQ(m.getWorldBoundingBox(true), AxisAlignedBox(-2, 8, -2, 2, 12, 2)) << "a new parent";
+    b.detachObject(&m);
+    EXPECT_EQ(m.getWorldBoundingBox(true), AxisAlignedBox(-2, -2, -2, 2, 2, 2)) << "detached: local";
+}
+
 TEST(MovableObjectTest, ReceivesShadowsWhenARenderableHasNoTechnique) {
     TestMovable m;
     EXPECT_FALSE(m.getReceivesShadows()) << "nothing to draw, nothing to receive";

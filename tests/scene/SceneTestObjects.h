@@ -51,6 +51,7 @@ public:
     }
     const Zorv::AxisAlignedBox& getBoundingBox() const override { return mBox; }
     Zorv::Real getBoundingRadius() const override { return mRadius; }
+    void setBoundingBox(const Zorv::AxisAlignedBox& box) { mBox = box; }
     void _updateRenderQueue(Zorv::RenderQueue*) override {}
     void visitRenderables(Zorv::Renderable::Visitor* visitor, bool) override {
         for (auto& r : renderables) visitor->visit(r.get(), 0, false);
