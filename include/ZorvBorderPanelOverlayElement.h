@@ -18,6 +18,7 @@ class ZORV_EXPORT BorderRenderable : public Renderable {
 public:
     explicit BorderRenderable(BorderPanelOverlayElement* parent);
     const MaterialPtr& getMaterial() const override;
+    Technique* getTechnique() const override;
     void getRenderOperation(RenderOperation& op) override;
     void getWorldTransforms(Matrix4* xform) const override;
     Real getSquaredViewDepth(const Camera* cam) const override;

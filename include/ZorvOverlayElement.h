@@ -107,6 +107,8 @@ public:
     virtual void setMaterialName(const String& matName);
     const String& getMaterialName() const { return mMaterialName; }
     const MaterialPtr& getMaterial() const override;
+    /// The material's best technique, or null without a material.
+    Technique* getTechnique() const override;
 
     virtual void setCaption(const DisplayString& text);
     virtual const DisplayString& getCaption() const { return mCaption; }

@@ -61,7 +61,10 @@ public:
 class CmdBorderMaterial : public ParamCommand {
 public:
     String doGet(const void* target) const override { return border(target)->getBorderMaterialName(); }
-    void doSet(void* target, const String& val) override { border(target)->setBorderMaterialName(val); }
+    // An empty value (a template without a border material) is ignored, as for "material".
+    void doSet(void* target, const String& val) override {
+        if (!val.empty()) border(target)->setBorderMaterialName(val);
+    }
 };
 
 class CmdCellUV : public ParamCommand {
@@ -98,6 +101,10 @@ BorderRenderable::BorderRenderable(BorderPanelOverlayElement* parent) : mParent(
 }
 
 const MaterialPtr& BorderRenderable::getMaterial() const { return mParent->mBorderMaterial; }
+
+Technique* BorderRenderable::getTechnique() const {
+    return mParent->mBorderMaterial ? mParent->mBorderMaterial->getBestTechnique(0, this) : nullptr;
+}
 
 void BorderRenderable::getRenderOperation(RenderOperation& op) { op = mParent->mRenderOp2; }
 

@@ -209,6 +209,8 @@ void OverlayElement::setMaterialName(const String& matName) {
 
 const MaterialPtr& OverlayElement::getMaterial() const { return mMaterial; }
 
+Technique* OverlayElement::getTechnique() const { return mMaterial ? mMaterial->getBestTechnique(0, this) : nullptr; }
+
 void OverlayElement::setCaption(const DisplayString& text) {
     mCaption = text;
     _positionsOutOfDate();

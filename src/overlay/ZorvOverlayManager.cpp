@@ -115,7 +115,13 @@ OverlayElement* OverlayManager::createOverlayElementFromTemplate(const String& t
     OverlayElement* templ = getOverlayElementImpl(templateName, mTemplates);
     const String typeToCreate = typeName.empty() ? templ->getTypeName() : typeName;
     OverlayElement* newObj = createOverlayElement(typeToCreate, instanceName, isTemplate);
-    newObj->copyFromTemplate(templ);
+    try {
+        newObj->copyFromTemplate(templ);
+    } catch (...) {
+        // No half-made element stays behind (its copied children have names of their own).
+        destroyOverlayElement(newObj, isTemplate);
+        throw;
+    }
     return newObj;
 }
 

@@ -23,6 +23,12 @@ void scriptLog(const String& message) {
     if (LogManager* lm = LogManager::getSingletonPtr()) lm->logMessage(message, MESSAGE_NORMAL);
 }
 
+// The engine's own exceptions carry a plain description; others only their text.
+String describe(const std::exception& e) {
+    if (const auto* ze = dynamic_cast<const Exception*>(&e)) return ze->getDescription();
+    return e.what();
+}
+
 bool isCommentOrEmpty(const String& line) { return line.empty() || line.compare(0, 2, "//") == 0; }
 
 // Skips the rest of a block whose "{" has been read, nested blocks included.
@@ -78,7 +84,7 @@ void OverlayManager::parseScript(DataStreamPtr& stream, const String& groupName)
                 parseScript(includeStream, groupName);
             } catch (const std::exception& e) {
                 scriptLog("Could not open overlay include '" + params[1] + "' in " + scriptName + ": " +
-                          String(e.what()));
+                          describe(e));
             }
             continue;
         }
@@ -92,7 +98,7 @@ void OverlayManager::parseScript(DataStreamPtr& stream, const String& groupName)
                     pOverlay->_notifyOrigin(scriptName);
                     skipToNextOpenBrace(stream);
                 } catch (const std::exception& e) {
-                    scriptLog("Skipping overlay '" + overlayName + "' in " + scriptName + ": " + String(e.what()));
+                    scriptLog("Skipping overlay '" + overlayName + "' in " + scriptName + ": " + describe(e));
                     skipToNextOpenBrace(stream);
                     skipBlock(stream);
                 }
@@ -158,7 +164,7 @@ void OverlayManager::parseNewElement(DataStreamPtr& chunk, const String& elemTyp
     try {
         newElement = createOverlayElementFromTemplate(templateName, elemType, elemName, isTemplate);
     } catch (const std::exception& e) {
-        scriptLog("Skipping overlay element '" + elemName + "': " + String(e.what()));
+        scriptLog("Skipping overlay element '" + elemName + "': " + describe(e));
         skipBlock(chunk);
         return;
     }
@@ -175,7 +181,7 @@ void OverlayManager::parseNewElement(DataStreamPtr& chunk, const String& elemTyp
                           ") is not a container and cannot sit directly in overlay " + pOverlay->getName());
         }
     } catch (const std::exception& e) {
-        scriptLog("Could not attach overlay element '" + elemName + "': " + String(e.what()));
+        scriptLog("Could not attach overlay element '" + elemName + "': " + describe(e));
     }
 
     OverlayContainer* asParent = newElement->isContainer() ? static_cast<OverlayContainer*>(newElement) : nullptr;
@@ -224,7 +230,7 @@ void OverlayManager::parseElementAttrib(const String& line, Overlay* pOverlay, O
     } catch (const std::exception& e) {
         // A missing material or malformed caption text: the line is bad, the script goes on.
         scriptLog("Bad element attribute line: '" + line + "' for element " + pElement->getName() + " in overlay " +
-                  (pOverlay ? pOverlay->getName() : String()) + ": " + e.what());
+                  (pOverlay ? pOverlay->getName() : String()) + ": " + describe(e));
         return;
     }
     if (!known)
