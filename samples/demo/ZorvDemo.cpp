@@ -4,6 +4,8 @@
 // and writes the window's last frame to an image file (PNG by default).
 //
 //   zorv-demo [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER]
+//             [--compositor NAME]  (a compositor of media/zorv.compositor: greyscale, invert, blur,
+//                                   bloom, outline, or any compositor's full name)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "Zorv.h"
+#include "ZorvCompositorInstance.h"
+#include "ZorvCompositorManager.h"
 #include "ZorvCamera.h"
 #include "ZorvColourValue.h"
 #include "ZorvEntity.h"
@@ -107,18 +111,37 @@ void ensureMaterial(const Zorv::String& name, const Zorv::ColourValue& diffuse, 
     std::printf("material %s made in code\n", name.c_str());
 }
 
+// Applies a compositor to the viewport: by its full name, or by the last part of it ("bloom"
+// finds "Zorv/Bloom"), ignoring case.
+void applyCompositor(Zorv::Viewport* vp, const Zorv::String& name) {
+    Zorv::CompositorManager& cm = Zorv::CompositorManager::getSingleton();
+    Zorv::String found = cm.resourceExists(name) ? name : Zorv::String();
+    for (auto it = cm.getResourceIterator(); found.empty() && it.hasMoreElements();) {
+        const Zorv::String full = it.getNext()->getName();
+        const Zorv::String last = full.substr(full.find_last_of('/') + 1);
+        if (Zorv::StringUtil::match(last, name, false)) found = full;
+    }
+    if (found.empty()) throw std::runtime_error("no compositor named '" + name + "'");
+    Zorv::CompositorInstance* instance = cm.addCompositor(vp, found);
+    if (!instance) throw std::runtime_error("compositor '" + found + "' has no technique this render system supports");
+    instance->setEnabled(true);
+    std::printf("compositor %s applied\n", found.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    Zorv::String wanted, output = "zorv-demo.png", media = ZORV_DEMO_MEDIA_DIR;
+    Zorv::String wanted, output = "zorv-demo.png", media = ZORV_DEMO_MEDIA_DIR, compositor;
     int frames = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--render-system")) wanted = argv[i + 1];
         else if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--output")) output = argv[i + 1];
         else if (!std::strcmp(argv[i], "--media")) media = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--compositor")) compositor = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER]\n",
+            std::fprintf(stderr, "usage: %s [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER] "
+                         "[--compositor NAME]\n",
                          argv[0]);
             return 2;
         }
@@ -166,6 +189,7 @@ int main(int argc, char** argv) {
         Zorv::Viewport* vp = window->addViewport(camera);
         vp->setBackgroundColour(Zorv::ColourValue(0.1f, 0.2f, 0.4f));
         camera->setAspectRatio(Zorv::Real(vp->getActualWidth()) / Zorv::Real(vp->getActualHeight()));
+        if (!compositor.empty()) applyCompositor(vp, compositor);
 
         // The scene: a ground patch, a crate, a sphere and a torus on it.
         struct Placement {
