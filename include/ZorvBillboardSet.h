@@ -285,6 +285,8 @@ protected:
     size_t mLockedCapacity = 0;
     size_t mNumVisibleBillboards = 0;
     VertexElementType mColourType = VET_COLOUR_ABGR;
+    /// Set per fill when every billboard shares the precomputed axes and needs no culling.
+    bool mSharedQuadFill = false;
 
     RadixSort<ActiveBillboardList, Billboard*, float> mRadixSorter;
 };

@@ -40,6 +40,23 @@ inline float* writeVertex(float* p, const Vector3& pos, uint32 colour, Real u, R
     return p + QUAD_VERTEX_FLOATS;
 }
 
+// The four corners of an unrotated quad: the path nearly every billboard of a frame takes.
+inline float* writeQuad(float* p, const Vector3& pos, const Vector3* offsets, uint32 colour, const FloatRect& r) {
+    const float px = pos.x, py = pos.y, pz = pos.z;
+    const float us[4] = {r.left, r.right, r.left, r.right};
+    const float vs[4] = {r.top, r.top, r.bottom, r.bottom};
+    for (int k = 0; k < 4; ++k) {
+        p[0] = px + offsets[k].x;
+        p[1] = py + offsets[k].y;
+        p[2] = pz + offsets[k].z;
+        std::memcpy(p + 3, &colour, sizeof(colour));
+        p[4] = us[k];
+        p[5] = vs[k];
+        p += QUAD_VERTEX_FLOATS;
+    }
+    return p;
+}
+
 } // namespace
 
 VertexElementType currentColourVertexType() {
@@ -135,6 +152,7 @@ void BillboardSet::beginBillboards(size_t numBillboards) {
     }
 
     mColourType = currentColourVertexType();
+    mSharedQuadFill = !mPointRendering && !perBillboardAxes() && !mCullIndividual;
 
     // Injected billboards beyond the locked range are dropped, so remember how many fit.
     mLockedCapacity = numBillboards == 0 ? mPoolSize : std::min(numBillboards, mPoolSize);
@@ -148,6 +166,17 @@ void BillboardSet::beginBillboards(size_t numBillboards) {
 
 void BillboardSet::injectBillboard(const Billboard& bb) {
     if (mNumVisibleBillboards >= mLockedCapacity || !mLockPtr) return;
+
+    // Shared axes, default size, no rotation, no culling: straight to the buffer.
+    if (mSharedQuadFill && (mAllDefaultSize || !bb.mOwnDimensions) &&
+        (mAllDefaultRotation || bb.mRotation == Radian(0))) {
+        const FloatRect& r = bb.mUseTexcoordRect ? bb.mTexcoordRect
+                             : bb.mTexcoordIndex < mTextureCoords.size() ? mTextureCoords[bb.mTexcoordIndex]
+                                                                         : mTextureCoords[0];
+        mLockPtr = writeQuad(mLockPtr, bb.mPosition, mVOffset, packColour(bb.mColour, mColourType), r);
+        ++mNumVisibleBillboards;
+        return;
+    }
 
     if (mCullIndividual && mCurrentCamera) {
         const Real w = bb.mOwnDimensions ? bb.mWidth : mDefaultWidth;
@@ -258,10 +287,7 @@ void BillboardSet::genVertices(const Vector3* const offsets, const Billboard& bb
     const Vector3& pos = bb.mPosition;
 
     if (mAllDefaultRotation || bb.mRotation == Radian(0)) {
-        p = writeVertex(p, pos + offsets[0], colour, r.left, r.top);
-        p = writeVertex(p, pos + offsets[1], colour, r.right, r.top);
-        p = writeVertex(p, pos + offsets[2], colour, r.left, r.bottom);
-        p = writeVertex(p, pos + offsets[3], colour, r.right, r.bottom);
+        p = writeQuad(p, pos, offsets, colour, r);
     } else if (mRotationType == BBR_TEXCOORD) {
         const Real c = Math::Cos(bb.mRotation.valueRadians());
         const Real s = Math::Sin(bb.mRotation.valueRadians());

@@ -204,6 +204,7 @@ TEST_F(BillboardSetTest, OwnSizesAndTextureEntries) {
     b->setDirection(Vector3::UNIT_Y);
     b->setDimensions(10, 20);
     b->setTexcoordIndex(40); // past the entries: the first one
+    b->setColour(ColourValue(2, -1, 0.5f, 1)); // clamped when packed
     frame();
 
     std::vector<QuadVertex> v = vertices();
@@ -217,6 +218,9 @@ TEST_F(BillboardSetTest, OwnSizesAndTextureEntries) {
     expectNear(v[7].pos(), Vector3(205, -10, 0), "own size");
     EXPECT_FLOAT_EQ(v[7].u, 0.25f);
     EXPECT_FLOAT_EQ(v[7].v, 0.5f);
+    uint32 clamped;
+    rs->convertColourValue(ColourValue(2, -1, 0.5f, 1), &clamped);
+    EXPECT_EQ(v[5].colour, clamped);
 
     uint16 n = 0;
     s.setTextureStacksAndSlices(0, 0);
