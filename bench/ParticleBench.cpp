@@ -88,7 +88,14 @@ private:
 };
 
 void BM_ParticleSystemFrame(benchmark::State& state) {
-    ParticleScene scene;
+    std::unique_ptr<ParticleScene> made;
+    try {
+        made = std::make_unique<ParticleScene>();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    ParticleScene& scene = *made;
     RenderQueue* queue = scene.sm->getRenderQueue();
     for (auto _ : state) {
         scene.ps->_update(kStep);
