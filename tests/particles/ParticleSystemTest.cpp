@@ -260,10 +260,13 @@ TEST_F(ParticleTest, EmittedEmittersShareTheQuotaAndMarkTheirTemplates) {
     emitterParticles = 0;
     for (Particle* p : ps->_getActiveParticles()) emitterParticles += p->particleType == Particle::Emitter;
     EXPECT_LE(emitterParticles, 3u);
+    ASSERT_GT(emitterParticles, 0u);
+    // Destroying the clones while they are live takes them off the particle list first.
+    ps->_notifyReorganiseEmittedEmitterData();
+    for (Particle* p : ps->_getActiveParticles()) EXPECT_EQ(p->particleType, Particle::Visual);
+    ps->_update(0.1f);
     ps->clear();
     EXPECT_EQ(ps->getNumParticles(), 0u);
-    ps->_notifyReorganiseEmittedEmitterData();
-    ps->_update(0.1f);
 }
 
 TEST_F(ParticleTest, CloneEmissionUnderATranslatedNodeHappensAtTheClone) {
