@@ -1,6 +1,8 @@
-// Reading a 100,000-vertex mesh file from memory, beside a memcpy of the same bytes.
+// Reading a 100,000-vertex mesh file from memory beside a memcpy of the same bytes, and from a file
+// in a folder archive beside reading the same file whole with stdio.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "ZorvArchiveManager.h"
 #include "ZorvDataStream.h"
 #include "ZorvDefaultHardwareBufferManager.h"
+#include "ZorvFileSystem.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
 #include "ZorvLogManager.h"
@@ -32,11 +35,16 @@ struct Fixture {
     ResourceGroupManager* groups = nullptr;
     DefaultHardwareBufferManager* buffers = nullptr;
     MeshManager* meshes = nullptr;
+    ArchiveManager* archives = nullptr;
+    FileSystemArchiveFactory folders;
     std::vector<unsigned char> file;
+    fs::path dir = fs::temp_directory_path() / ("zorv-mesh-bench-" + std::to_string(::getpid()));
 
     Fixture() {
         logs.createLog("mesh-bench.log", true, false, true)->setLogDetail(LL_LOW);
         groups = new ResourceGroupManager();
+        archives = new ArchiveManager();
+        archives->addArchiveFactory(&folders);
         buffers = new DefaultHardwareBufferManager();
         meshes = new MeshManager();
 
@@ -68,17 +76,21 @@ struct Fixture {
         sm->indexData->indexCount = idx.size();
         mesh->_setBounds(AxisAlignedBox(0, 0, 0, 10, 10, 10), false);
 
-        const fs::path path = fs::temp_directory_path() / ("zorv-mesh-bench-" + std::to_string(::getpid()) + ".mesh");
+        fs::create_directories(dir);
+        const fs::path path = dir / "bench.mesh";
         MeshSerializer().exportMesh(mesh.get(), path.string());
         std::ifstream in(path, std::ios::binary);
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        fs::remove(path);
         meshes->remove(mesh->getName());
+        groups->addResourceLocation(dir.string(), "FileSystem", "MeshBench");
     }
     ~Fixture() {
         delete meshes;
         delete buffers;
         delete groups;
+        delete archives;
+        std::error_code ec;
+        fs::remove_all(dir, ec);
     }
 };
 
@@ -113,6 +125,39 @@ void BM_MemcpyFileBytes(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * VERTICES));
 }
 BENCHMARK(BM_MemcpyFileBytes)->Unit(benchmark::kMicrosecond);
+
+// From a file in a folder archive as a mesh load reads it: opened through the resource group and
+// read whole into memory, then imported.
+void BM_MeshImportFromFolder(benchmark::State& state) {
+    Fixture& f = fixture();
+    MeshSerializer ser;
+    for (auto _ : state) {
+        DataStreamPtr file = f.groups->openResource("bench.mesh", "MeshBench");
+        DataStreamPtr stream(new MemoryDataStream("bench.mesh", file));
+        Mesh mesh(f.meshes, "bench-read.mesh", 0, "General");
+        ser.importMesh(stream, &mesh);
+        benchmark::DoNotOptimize(mesh.sharedVertexData);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.file.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * VERTICES));
+}
+BENCHMARK(BM_MeshImportFromFolder)->Unit(benchmark::kMicrosecond);
+
+// Baseline for the folder: opening the file and reading it whole into memory kept between runs.
+void BM_FreadFileBytes(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string path = (f.dir / "bench.mesh").string();
+    std::vector<unsigned char> dest(f.file.size());
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file || std::fread(dest.data(), 1, dest.size(), file) != dest.size()) state.SkipWithError("read failed");
+        if (file) std::fclose(file);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.file.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * VERTICES));
+}
+BENCHMARK(BM_FreadFileBytes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

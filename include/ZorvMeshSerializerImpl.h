@@ -10,10 +10,13 @@
 #include "ZorvSerializer.h"
 #include "ZorvVertexDeclaration.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
 namespace Zorv {
+
+class HardwareBuffer;
 
 class Mesh;
 class SubMesh;
@@ -123,6 +126,16 @@ protected:
 
     /// Reads `count` indices of the given width into a new index data (null when count is 0).
     IndexData* readIndices(DataStreamPtr& stream, Mesh* pMesh, uint32 count, bool idx32);
+    /**
+     * @brief Fills `buffer` with `bytes` bytes of a stream of known size, checked beforehand.
+     *
+     * With `piece` the data passes through a small block of ordinary memory, a whole number of
+     * `unit`-byte items at a time, where `piece` sees (and may flip) it before it is copied into
+     * the lock: a discard lock may hand out write-only memory. Without it the stream reads
+     * straight into the lock.
+     */
+    void readIntoBuffer(DataStreamPtr& stream, HardwareBuffer& buffer, size_t bytes, size_t unit, const char* what,
+                        const std::function<void(unsigned char*, size_t)>& piece);
     /// Checks every index, bone assignment, pose and edge list against what it refers to, and
     /// hands the edge lists read to the mesh.
     void validateMesh(Mesh* pMesh);

@@ -1,6 +1,7 @@
 # Meshes, sub-meshes, the mesh manager and the binary mesh file.
 list(APPEND ZORV_CORE_SOURCES
     mesh/ZorvSerializer.cpp
+    mesh/ZorvIndexScan.cpp
     mesh/ZorvSubMesh.cpp
     mesh/ZorvMesh.cpp
     mesh/ZorvMeshAnimation.cpp

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "ZorvDataStream.h"
 #include "ZorvException.h"
+#include "ZorvIndexScan.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvHardwareVertexBuffer.h"
@@ -102,6 +104,38 @@ void MeshSerializerImpl::readMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerial
     }
 }
 
+namespace {
+/// Pieces of indices (or of vertices to flip) small enough to stay in the first-level caches
+/// between being read, looked at and copied into the buffer.
+constexpr size_t kStagingBytes = 16 * 1024;
+} // namespace
+
+void MeshSerializerImpl::readIntoBuffer(DataStreamPtr& stream, HardwareBuffer& buffer, size_t bytes, size_t unit,
+                                        const char* what,
+                                        const std::function<void(unsigned char*, size_t)>& piece) {
+    if (bytes == 0) return;
+    unsigned char* dest = static_cast<unsigned char*>(buffer.lock(HardwareBuffer::LOCK_DISCARD));
+    try {
+        if (!piece) {
+            readRaw(stream, dest, bytes, what);
+        } else {
+            const size_t chunk = std::min(bytes, std::max(unit, kStagingBytes / unit * unit));
+            std::unique_ptr<unsigned char[]> staging(new unsigned char[chunk]);
+            for (size_t done = 0; done < bytes;) {
+                const size_t n = std::min(chunk, bytes - done);
+                readRaw(stream, staging.get(), n, what);
+                piece(staging.get(), n);
+                std::memcpy(dest + done, staging.get(), n);
+                done += n;
+            }
+        }
+    } catch (...) {
+        buffer.unlock();
+        throw;
+    }
+    buffer.unlock();
+}
+
 IndexData* MeshSerializerImpl::readIndices(DataStreamPtr& stream, Mesh* pMesh, uint32 count, bool idx32) {
     IndexData* data = new IndexData();
     data->indexStart = 0;
@@ -109,27 +143,34 @@ IndexData* MeshSerializerImpl::readIndices(DataStreamPtr& stream, Mesh* pMesh, u
     if (count == 0) return data;
     try {
         const size_t k = idx32 ? 4 : 2;
-        // Read, swap and scan in memory; the buffer is only written, once.
-        std::vector<unsigned char> bytes = readBlock(stream, static_cast<uint64>(count) * k, "indices");
-        flipFromLittleEndian(bytes.data(), k, count);
+        const uint64 bytes = static_cast<uint64>(count) * k;
+        checkAvailable(stream, bytes, "indices");
+        auto largest = [idx32](const unsigned char* p, size_t n) {
+            return idx32 ? MeshDetail::largestIndex32(p, n) : MeshDetail::largestIndex16(p, n);
+        };
+        auto createBuffer = [&] {
+            return HardwareBufferManager::getSingleton().createIndexBuffer(
+                idx32 ? HardwareIndexBuffer::INDEX_32BIT : HardwareIndexBuffer::INDEX_16BIT, count,
+                pMesh->getIndexBufferUsage(), pMesh->isIndexBufferShadowed());
+        };
         uint32 maxIndex = 0;
-        if (idx32) {
-            for (uint32 i = 0; i < count; ++i) {
-                uint32 v;
-                std::memcpy(&v, bytes.data() + i * 4, 4);
-                maxIndex = std::max(maxIndex, v);
-            }
+        if (stream->size() == 0) {
+            // Of unknown size: read whole into memory first, so that a forged count fails at the
+            // end of the data rather than after allocating the buffer.
+            std::vector<unsigned char> block = readBlock(stream, bytes, "indices");
+            flipFromLittleEndian(block.data(), k, count);
+            maxIndex = largest(block.data(), count);
+            data->indexBuffer = createBuffer();
+            data->indexBuffer->writeData(0, block.size(), block.data(), true);
         } else {
-            for (uint32 i = 0; i < count; ++i) {
-                uint16 v;
-                std::memcpy(&v, bytes.data() + i * 2, 2);
-                maxIndex = std::max<uint32>(maxIndex, v);
-            }
+            // The largest index is taken piece by piece on the way into the buffer.
+            data->indexBuffer = createBuffer();
+            readIntoBuffer(stream, *data->indexBuffer, static_cast<size_t>(bytes), k, "indices",
+                           [&](unsigned char* p, size_t n) {
+                               flipFromLittleEndian(p, k, n / k);
+                               maxIndex = std::max(maxIndex, largest(p, n / k));
+                           });
         }
-        data->indexBuffer = HardwareBufferManager::getSingleton().createIndexBuffer(
-            idx32 ? HardwareIndexBuffer::INDEX_32BIT : HardwareIndexBuffer::INDEX_16BIT, count,
-            pMesh->getIndexBufferUsage(), pMesh->isIndexBufferShadowed());
-        data->indexBuffer->writeData(0, bytes.size(), bytes.data(), true);
         mMaxIndex[data] = maxIndex;
     } catch (...) {
         delete data;
@@ -293,11 +334,25 @@ void MeshSerializerImpl::readGeometryVertexBuffer(DataStreamPtr& stream, Mesh* p
     }
     const uint64 bytes = static_cast<uint64>(dest->vertexCount) * vertexSize;
 
-    std::vector<unsigned char> data = readBlock(stream, bytes, "vertex buffer data");
-    flipFromLittleEndian(data.data(), dest->vertexCount, vertexSize, elems);
-    HardwareVertexBufferSharedPtr vbuf = HardwareBufferManager::getSingleton().createVertexBuffer(
-        vertexSize, dest->vertexCount, pMesh->getVertexBufferUsage(), pMesh->isVertexBufferShadowed());
-    if (!data.empty()) vbuf->writeData(0, data.size(), data.data(), true);
+    checkAvailable(stream, bytes, "vertex buffer data");
+    auto createBuffer = [&] {
+        return HardwareBufferManager::getSingleton().createVertexBuffer(
+            vertexSize, dest->vertexCount, pMesh->getVertexBufferUsage(), pMesh->isVertexBufferShadowed());
+    };
+    HardwareVertexBufferSharedPtr vbuf;
+    if (stream->size() == 0) {
+        std::vector<unsigned char> data = readBlock(stream, bytes, "vertex buffer data");
+        flipFromLittleEndian(data.data(), dest->vertexCount, vertexSize, elems);
+        vbuf = createBuffer();
+        if (!data.empty()) vbuf->writeData(0, data.size(), data.data(), true);
+    } else {
+        // One copy, from the stream into the buffer; vertices to flip go through ordinary memory.
+        vbuf = createBuffer();
+        std::function<void(unsigned char*, size_t)> flip;
+        if (mFlipEndian)
+            flip = [&](unsigned char* p, size_t n) { flipFromLittleEndian(p, n / vertexSize, vertexSize, elems); };
+        readIntoBuffer(stream, *vbuf, static_cast<size_t>(bytes), vertexSize, "vertex buffer data", flip);
+    }
     dest->vertexBufferBinding->setBinding(bindIndex, vbuf);
 }
 
