@@ -68,6 +68,8 @@ public:
 
     /// The font's material (loading the font), unlit and without depth checking, unless one is set.
     const MaterialPtr& getMaterial() const override;
+    /// The best technique of `getMaterial()`.
+    Technique* getTechnique() const override;
     void getRenderOperation(RenderOperation& op) override;
 
     /// How many characters the buffers hold.

@@ -244,6 +244,7 @@ void TextAreaOverlayElement::loadFontMaterial() {
     mFont->load();
     mMaterial = mFont->getMaterial();
     if (mMaterial.isNull()) return;
+    mMaterial->load();
     mMaterial->setDepthCheckEnabled(false);
     mMaterial->setLightingEnabled(false);
 }
@@ -252,6 +253,11 @@ const MaterialPtr& TextAreaOverlayElement::getMaterial() const {
     // The font's material exists once the font loads, which waits for the first draw.
     if (mMaterial.isNull() && !mFont.isNull()) const_cast<TextAreaOverlayElement*>(this)->loadFontMaterial();
     return mMaterial;
+}
+
+Technique* TextAreaOverlayElement::getTechnique() const {
+    const MaterialPtr& mat = getMaterial();
+    return mat.isNull() ? nullptr : mat->getBestTechnique(0, this);
 }
 
 void TextAreaOverlayElement::setColour(const ColourValue& col) {
