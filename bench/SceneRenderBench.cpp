@@ -3,6 +3,7 @@
 // system calls per material and per object, so the ratio is the cost of the scene pipeline.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -136,26 +137,24 @@ BENCHMARK(BM_RenderScene_10000Objects10Materials8Lights)->Unit(benchmark::kMilli
 
 // The same render system calls without the scene: per material the pass state, per object its
 // world matrix, lights and draw (the object's lights only change with the material here).
-void BM_RenderSceneHandLoopBaseline(benchmark::State& state) {
-    LargeScene scene;
-    RenderSystem* rs = scene.rs;
-    std::vector<Matrix4> worlds;
-    for (auto& o : scene.objects) worlds.push_back(o->getParentSceneNode()->_getFullTransform());
-    LightList lights;
-    scene.objects[0]->getLights();
-    for (Light* l : scene.objects[0]->getLights()) lights.push_back(l);
-    RenderOperation op;
-    scene.objects[0]->getRenderOperation(op);
-    for (auto _ : state) {
+class HandLoop {
+public:
+    explicit HandLoop(LargeScene& scene) : mScene(scene) {
+        for (auto& o : scene.objects) mWorlds.push_back(o->getParentSceneNode()->_getFullTransform());
+        for (Light* l : scene.objects[0]->getLights()) mLights.push_back(l);
+        scene.objects[0]->getRenderOperation(mOp);
+    }
+    void frame() {
+        RenderSystem* rs = mScene.rs;
         // The same target as the scene's frame, so the clear costs the same.
-        rs->_setViewport(scene.viewport);
+        rs->_setViewport(mScene.viewport);
         rs->_beginGeometryCount();
         rs->clearFrameBuffer(FBT_COLOUR | FBT_DEPTH, ColourValue::Black, 1.0f, 0);
         rs->_beginFrame();
-        rs->_setProjectionMatrix(scene.camera->getProjectionMatrixRS());
-        rs->_setViewMatrix(scene.camera->getViewMatrix(true));
+        rs->_setProjectionMatrix(mScene.camera->getProjectionMatrixRS());
+        rs->_setViewMatrix(mScene.camera->getViewMatrix(true));
         for (int m = 0; m < kMaterials; ++m) {
-            const Pass* p = scene.materials[size_t(m)]->getTechnique(0)->getPass(0);
+            const Pass* p = mScene.materials[size_t(m)]->getTechnique(0)->getPass(0);
             rs->_setSurfaceParams(p->getAmbient(), p->getDiffuse(), p->getSpecular(), p->getSelfIllumination(),
                                   p->getShininess(), p->getVertexColourTracking());
             rs->setLightingEnabled(true);
@@ -172,20 +171,56 @@ void BM_RenderSceneHandLoopBaseline(benchmark::State& state) {
             rs->_setCullingMode(CULL_CLOCKWISE);
             rs->setShadingType(SO_GOURAUD);
             rs->_setPolygonMode(PM_SOLID);
-            rs->_useLights(lights, 8);
+            rs->_useLights(mLights, 8);
             for (int i = m; i < kObjects; i += kMaterials) {
-                rs->_setWorldMatrix(worlds[size_t(i)]);
+                rs->_setWorldMatrix(mWorlds[size_t(i)]);
                 rs->setNormaliseNormals(false);
                 rs->_setPolygonMode(PM_SOLID);
                 rs->setCurrentPassIterationCount(1);
                 rs->setDeriveDepthBias(false);
-                rs->_render(op);
+                rs->_render(mOp);
             }
         }
         rs->_endFrame();
     }
+
+private:
+    LargeScene& mScene;
+    std::vector<Matrix4> mWorlds;
+    LightList mLights;
+    RenderOperation mOp;
+};
+
+void BM_RenderSceneHandLoopBaseline(benchmark::State& state) {
+    LargeScene scene;
+    HandLoop loop(scene);
+    for (auto _ : state) loop.frame();
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_RenderSceneHandLoopBaseline)->Unit(benchmark::kMillisecond);
+
+// A scene frame and a hand-loop frame in every iteration, each timed on its own: on a shared,
+// noisy machine both see the same load, so "ratio" (scene time over hand-loop time) and
+// "scene_ns_per_object" drift far less than figures of two separate benchmarks.
+void BM_RenderSceneOverHandLoop(benchmark::State& state) {
+    LargeScene scene;
+    HandLoop loop(scene);
+    double sceneTime = 0, loopTime = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        scene.viewport->update();
+        const auto t1 = std::chrono::steady_clock::now();
+        loop.frame();
+        const auto t2 = std::chrono::steady_clock::now();
+        sceneTime += std::chrono::duration<double>(t1 - t0).count();
+        loopTime += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double objects = static_cast<double>(state.iterations()) * kObjects;
+    state.SetItemsProcessed(state.iterations() * kObjects * 2);
+    state.counters["ratio"] = loopTime > 0 ? sceneTime / loopTime : 0;
+    state.counters["scene_ns_per_object"] = sceneTime * 1e9 / objects;
+    state.counters["loop_ns_per_object"] = loopTime * 1e9 / objects;
+}
+BENCHMARK(BM_RenderSceneOverHandLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace
