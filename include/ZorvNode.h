@@ -12,6 +12,7 @@
 #include "ZorvUserObjectBindings.h"
 #include "ZorvVector3.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -67,7 +68,7 @@ public:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
-    const String& getName() const { return mName; }
+    const String& getName() const { return mCold->name; }
     virtual Node* getParent() const { return mParent; }
 
     virtual const Quaternion& getOrientation() const { return mOrientation; }
@@ -113,7 +114,7 @@ public:
                               const Quaternion& rotate = Quaternion::IDENTITY);
     /// Throws `InvalidParametersException` when `child` already has a parent.
     virtual void addChild(Node* child);
-    virtual unsigned short numChildren() const { return static_cast<unsigned short>(mChildren.size()); }
+    virtual unsigned short numChildren() const { return static_cast<unsigned short>(mChildList.size()); }
     /// The child at that position of the child map's iteration order, or null past the end.
     virtual Node* getChild(unsigned short index) const;
     /// Throws `ItemIdentityException` when there is no child of that name.
@@ -162,21 +163,24 @@ public:
      */
     virtual void _update(bool updateChildren, bool parentHasChanged);
 
-    virtual void setListener(Listener* listener) { mListener = listener; }
-    virtual Listener* getListener() const { return mListener; }
+    virtual void setListener(Listener* listener) {
+        mCold->listener = listener;
+        mHasListener = listener != nullptr;
+    }
+    virtual Listener* getListener() const { return mCold->listener; }
 
     /// Remembers position, orientation and scale for `resetToInitialState`.
     virtual void setInitialState();
     virtual void resetToInitialState();
-    virtual const Vector3& getInitialPosition() const { return mInitialPosition; }
+    virtual const Vector3& getInitialPosition() const { return mCold->initialPosition; }
 
     virtual Vector3 convertWorldToLocalPosition(const Vector3& worldPos);
     virtual Vector3 convertLocalToWorldPosition(const Vector3& localPos);
     virtual Quaternion convertWorldToLocalOrientation(const Quaternion& worldOrientation);
     virtual Quaternion convertLocalToWorldOrientation(const Quaternion& localOrientation);
 
-    virtual const Quaternion& getInitialOrientation() const { return mInitialOrientation; }
-    virtual const Vector3& getInitialScale() const { return mInitialScale; }
+    virtual const Quaternion& getInitialOrientation() const { return mCold->initialOrientation; }
+    virtual const Vector3& getInitialScale() const { return mCold->initialScale; }
 
     /// Squared distance from the derived position to the camera's derived position.
     Real getSquaredViewDepth(const Camera* cam) const;
@@ -199,10 +203,10 @@ public:
     virtual Renderable* getDebugRenderable(Real scaling);
 
     /// The unnamed user value (see `getUserObjectBindings` for named ones).
-    virtual void setUserAny(const Any& anything) { mUserObjectBindings.setUserAny(anything); }
-    virtual const Any& getUserAny() const { return mUserObjectBindings.getUserAny(); }
-    UserObjectBindings& getUserObjectBindings() { return mUserObjectBindings; }
-    const UserObjectBindings& getUserObjectBindings() const { return mUserObjectBindings; }
+    virtual void setUserAny(const Any& anything) { mCold->userObjectBindings.setUserAny(anything); }
+    virtual const Any& getUserAny() const { return mCold->userObjectBindings.getUserAny(); }
+    UserObjectBindings& getUserObjectBindings() { return mCold->userObjectBindings; }
+    const UserObjectBindings& getUserObjectBindings() const { return mCold->userObjectBindings; }
 
     /// Queues a node for `needUpdate(true)` at the next `processQueuedUpdates` (for changes made
     /// while the graph is being updated).
@@ -293,6 +297,8 @@ protected:
      * bounds ignore it.
      */
     mutable bool mBoundsOutOfDate = true;
+    /// Whether the cold block holds a listener: every derivation asks, few nodes have one.
+    bool mHasListener = false;
     /// See `_getDerivedTransformVersion`.
     mutable uint32 mDerivedTransformVersion = 0;
     Vector3 mPosition = Vector3::ZERO;
@@ -303,23 +309,31 @@ protected:
     mutable Quaternion mDerivedOrientation = Quaternion::IDENTITY;
     mutable Vector3 mDerivedPosition = Vector3::ZERO;
     mutable Vector3 mDerivedScale = Vector3::UNIT_SCALE;
-    Listener* mListener = nullptr;
 
-    /// The children again, in the order they were added, for the internal walks (update, bounds,
+    /// The children in the order they were added, for the internal walks (update, bounds,
     /// visibility): walking a vector is much cheaper than walking the hash map's nodes.
     std::vector<Node*> mChildList;
-    /// The children by name; the public iteration and index access follow its order.
-    ChildNodeMap mChildren;
 
-    String mName;
+    /// What a graph update never reads, kept out of line so that the part it does read stays
+    /// within as few cache lines as possible.
+    struct ColdData {
+        virtual ~ColdData() = default;
+        /// The children by name; the public iteration and index access follow its order.
+        ChildNodeMap children;
+        String name;
+        Listener* listener = nullptr;
+        Vector3 initialPosition = Vector3::ZERO;
+        Quaternion initialOrientation = Quaternion::IDENTITY;
+        Vector3 initialScale = Vector3::UNIT_SCALE;
+        UserObjectBindings userObjectBindings;
+    };
+    std::unique_ptr<ColdData> mCold;
+    /// For subclasses that keep cold data of their own in a `ColdData` subclass; a generated name.
+    explicit Node(std::unique_ptr<ColdData> cold);
+    Node(std::unique_ptr<ColdData> cold, const String& name);
 
-    Vector3 mInitialPosition = Vector3::ZERO;
-    Quaternion mInitialOrientation = Quaternion::IDENTITY;
-    Vector3 mInitialScale = Vector3::UNIT_SCALE;
-
+    /// Read by every attached object's bounds update right after the derivation.
     mutable Matrix4 mCachedTransform;
-
-    UserObjectBindings mUserObjectBindings;
 
 private:
     static uint64 msNextGeneratedNameExt;

@@ -141,9 +141,9 @@ public:
     virtual void setAutoTracking(bool enabled, SceneNode* const target = nullptr,
                                  const Vector3& localDirectionVector = Vector3::NEGATIVE_UNIT_Z,
                                  const Vector3& offset = Vector3::ZERO);
-    virtual SceneNode* getAutoTrackTarget() { return mAutoTrackTarget; }
-    virtual const Vector3& getAutoTrackOffset() { return mAutoTrackOffset; }
-    virtual const Vector3& getAutoTrackLocalDirection() { return mAutoTrackLocalDirection; }
+    virtual SceneNode* getAutoTrackTarget() { return sceneCold().autoTrackTarget; }
+    virtual const Vector3& getAutoTrackOffset() { return sceneCold().autoTrackOffset; }
+    virtual const Vector3& getAutoTrackLocalDirection() { return sceneCold().autoTrackLocalDirection; }
     /// Turns towards the tracked target, if any; called by the scene manager after the graph update.
     void _autoTrack();
 
@@ -168,18 +168,43 @@ protected:
 
     /// Attached objects in attach order; names need not be unique across object types.
     ObjectMap mObjectsByName;
+    /**
+     * @brief The attached object when there is exactly one, else null.
+     *
+     * Most nodes carry one object; the walks reach it without a trip to the vector's own
+     * allocation, which costs a cache miss per node in a large scene.
+     */
+    MovableObject* mSoleObject = nullptr;
+    /// Keeps `mSoleObject` in step with the list; called after every change of the list.
+    void attachedObjectsChanged() { mSoleObject = mObjectsByName.size() == 1 ? mObjectsByName.front() : nullptr; }
+    /// Calls `f` for every attached object, in attach order.
+    template <typename F> void forEachAttachedObject(F f) const {
+        if (mSoleObject) {
+            f(mSoleObject);
+        } else {
+            for (MovableObject* obj : mObjectsByName) f(obj);
+        }
+    }
     AxisAlignedBox mWorldAABB;
     bool mShowBoundingBox = false;
     bool mHideBoundingBox = false;
-    /// Made on first request; owned.
-    WireBoundingBox* mWireBoundingBox = nullptr;
-    SceneManager* mCreator;
-    bool mYawFixed = false;
-    Vector3 mYawFixedAxis = Vector3::UNIT_Y;
-    SceneNode* mAutoTrackTarget = nullptr;
-    Vector3 mAutoTrackOffset = Vector3::ZERO;
-    Vector3 mAutoTrackLocalDirection = Vector3::NEGATIVE_UNIT_Z;
     bool mIsInSceneGraph = false;
+    SceneManager* mCreator;
+
+    /// What neither the graph update nor the visibility search reads, in the node's cold block.
+    struct SceneColdData : ColdData {
+        /// Made on first request; owned.
+        WireBoundingBox* wireBoundingBox = nullptr;
+        bool yawFixed = false;
+        Vector3 yawFixedAxis = Vector3::UNIT_Y;
+        SceneNode* autoTrackTarget = nullptr;
+        Vector3 autoTrackOffset = Vector3::ZERO;
+        Vector3 autoTrackLocalDirection = Vector3::NEGATIVE_UNIT_Z;
+        /// From a pool of their own, apart from the nodes and from what the application allocates.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size);
+    };
+    SceneColdData& sceneCold() const { return static_cast<SceneColdData&>(*mCold); }
 };
 
 } // namespace Zorv

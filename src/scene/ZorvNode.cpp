@@ -10,12 +10,20 @@ namespace Zorv {
 uint64 Node::msNextGeneratedNameExt = 1;
 std::vector<Node*> Node::msQueuedUpdates;
 
-Node::Node() : mName("Unnamed_" + std::to_string(msNextGeneratedNameExt++)) { needUpdate(); }
+Node::Node() : Node(std::make_unique<ColdData>()) {}
 
-Node::Node(const String& name) : mName(name) { needUpdate(); }
+Node::Node(const String& name) : Node(std::make_unique<ColdData>(), name) {}
+
+Node::Node(std::unique_ptr<ColdData> cold)
+    : Node(std::move(cold), "Unnamed_" + std::to_string(msNextGeneratedNameExt++)) {}
+
+Node::Node(std::unique_ptr<ColdData> cold, const String& name) : mCold(std::move(cold)) {
+    mCold->name = name;
+    needUpdate();
+}
 
 Node::~Node() {
-    if (mListener) mListener->nodeDestroyed(this);
+    if (mHasListener) mCold->listener->nodeDestroyed(this);
     removeAllChildren();
     if (mParent) mParent->removeChild(this);
     if (mQueuedForUpdate) {
@@ -30,11 +38,11 @@ void Node::setParent(Node* parent) {
     mParent = parent;
     mParentNotified = false;
     needUpdate();
-    if (mListener && different) {
+    if (mHasListener && different) {
         if (mParent)
-            mListener->nodeAttached(this);
+            mCold->listener->nodeAttached(this);
         else
-            mListener->nodeDetached(this);
+            mCold->listener->nodeDetached(this);
     }
 }
 
@@ -59,7 +67,7 @@ void Node::_update(bool updateChildren, bool parentHasChanged) {
 
 void Node::_updateFromParent() const {
     updateFromParentImpl();
-    if (mListener) mListener->nodeUpdated(this);
+    if (mHasListener) mCold->listener->nodeUpdated(this);
 }
 
 void Node::updateFromParentImpl() const { deriveFromParent(); }
@@ -199,9 +207,9 @@ void Node::addChild(Node* child) {
     }
     // Children are found by name: a second child of the same name would be unreachable and
     // would keep a parent that no longer knows it.
-    if (!mChildren.emplace(child->getName(), child).second) {
+    if (!mCold->children.emplace(child->getName(), child).second) {
         ZORV_EXCEPT(Exception::ERR_DUPLICATE_ITEM,
-                    "Node '" + mName + "' already has a child named '" + child->getName() + "'.", "Node::addChild");
+                    "Node '" + mCold->name + "' already has a child named '" + child->getName() + "'.", "Node::addChild");
     }
     mChildList.push_back(child);
     mBoundsOutOfDate = true;
@@ -209,35 +217,35 @@ void Node::addChild(Node* child) {
 }
 
 Node* Node::getChild(unsigned short index) const {
-    if (index >= mChildren.size()) return nullptr;
-    auto it = mChildren.begin();
+    if (index >= mCold->children.size()) return nullptr;
+    auto it = mCold->children.begin();
     std::advance(it, index);
     return it->second;
 }
 
 Node* Node::getChild(const String& name) const {
-    auto it = mChildren.find(name);
-    if (it == mChildren.end()) {
+    auto it = mCold->children.find(name);
+    if (it == mCold->children.end()) {
         ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Child node named " + name + " does not exist.", "Node::getChild");
     }
     return it->second;
 }
 
-Node::ChildNodeIterator Node::getChildIterator() { return ChildNodeIterator(mChildren.begin(), mChildren.end()); }
+Node::ChildNodeIterator Node::getChildIterator() { return ChildNodeIterator(mCold->children.begin(), mCold->children.end()); }
 
 Node::ConstChildNodeIterator Node::getChildIterator() const {
-    return ConstChildNodeIterator(mChildren.begin(), mChildren.end());
+    return ConstChildNodeIterator(mCold->children.begin(), mCold->children.end());
 }
 
 Node* Node::removeChild(unsigned short index) {
-    if (index >= mChildren.size()) {
+    if (index >= mCold->children.size()) {
         ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS, "Child index out of bounds.", "Node::getChild");
     }
-    auto it = mChildren.begin();
+    auto it = mCold->children.begin();
     std::advance(it, index);
     Node* child = it->second;
     cancelUpdate(child);
-    mChildren.erase(it);
+    mCold->children.erase(it);
     eraseFromChildList(child);
     child->setParent(nullptr);
     childRemoved();
@@ -246,10 +254,10 @@ Node* Node::removeChild(unsigned short index) {
 
 Node* Node::removeChild(Node* child) {
     if (child) {
-        auto it = mChildren.find(child->getName());
-        if (it != mChildren.end() && it->second == child) {
+        auto it = mCold->children.find(child->getName());
+        if (it != mCold->children.end() && it->second == child) {
             cancelUpdate(child);
-            mChildren.erase(it);
+            mCold->children.erase(it);
             eraseFromChildList(child);
             child->setParent(nullptr);
             childRemoved();
@@ -259,14 +267,14 @@ Node* Node::removeChild(Node* child) {
 }
 
 Node* Node::removeChild(const String& name) {
-    auto it = mChildren.find(name);
-    if (it == mChildren.end()) {
+    auto it = mCold->children.find(name);
+    if (it == mCold->children.end()) {
         ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Child node named " + name + " does not exist.",
                     "Node::removeChild");
     }
     Node* child = it->second;
     cancelUpdate(child);
-    mChildren.erase(it);
+    mCold->children.erase(it);
     eraseFromChildList(child);
     child->setParent(nullptr);
     childRemoved();
@@ -276,7 +284,7 @@ Node* Node::removeChild(const String& name) {
 void Node::removeAllChildren() {
     const bool hadChildren = !mChildList.empty();
     for (Node* child : mChildList) child->setParent(nullptr);
-    mChildren.clear();
+    mCold->children.clear();
     mChildList.clear();
     clearChildrenToUpdate();
     if (hadChildren) childRemoved();
@@ -340,15 +348,15 @@ const Matrix4& Node::_getFullTransform() const {
 }
 
 void Node::setInitialState() {
-    mInitialPosition = mPosition;
-    mInitialOrientation = mOrientation;
-    mInitialScale = mScale;
+    mCold->initialPosition = mPosition;
+    mCold->initialOrientation = mOrientation;
+    mCold->initialScale = mScale;
 }
 
 void Node::resetToInitialState() {
-    mPosition = mInitialPosition;
-    mOrientation = mInitialOrientation;
-    mScale = mInitialScale;
+    mPosition = mCold->initialPosition;
+    mOrientation = mCold->initialOrientation;
+    mScale = mCold->initialScale;
     needUpdate();
 }
 

@@ -11,12 +11,14 @@
 
 namespace Zorv {
 
-SceneNode::SceneNode(SceneManager* creator) : mCreator(creator) {}
+SceneNode::SceneNode(SceneManager* creator) : Node(std::make_unique<SceneColdData>()), mCreator(creator) {}
 
-SceneNode::SceneNode(SceneManager* creator, const String& name) : Node(name), mCreator(creator) {}
+SceneNode::SceneNode(SceneManager* creator, const String& name)
+    : Node(std::make_unique<SceneColdData>(), name), mCreator(creator) {}
 
 SceneNode::~SceneNode() {
-    delete mWireBoundingBox;
+    delete sceneCold().wireBoundingBox;
+    sceneCold().wireBoundingBox = nullptr;
     // Objects must not keep a parent that is gone.
     detachAllObjects();
 }
@@ -38,13 +40,13 @@ void SceneNode::setInSceneGraph(bool inGraph) {
 
 void SceneNode::updateFromParentImpl() const {
     deriveFromParent();
-    for (MovableObject* obj : mObjectsByName) obj->_notifyMoved();
+    forEachAttachedObject([](MovableObject* obj) { obj->_notifyMoved(); });
 }
 
 Node* SceneNode::createChildImpl() {
     if (!mCreator) {
         ZORV_EXCEPT(Exception::ERR_INVALID_STATE,
-                    "SceneNode::createChildImpl: node '" + mName + "' has no scene manager to create children",
+                    "SceneNode::createChildImpl: node '" + getName() + "' has no scene manager to create children",
                     "SceneNode::createChildImpl");
     }
     return mCreator->createSceneNode();
@@ -53,7 +55,7 @@ Node* SceneNode::createChildImpl() {
 Node* SceneNode::createChildImpl(const String& name) {
     if (!mCreator) {
         ZORV_EXCEPT(Exception::ERR_INVALID_STATE,
-                    "SceneNode::createChildImpl: node '" + mName + "' has no scene manager to create children",
+                    "SceneNode::createChildImpl: node '" + getName() + "' has no scene manager to create children",
                     "SceneNode::createChildImpl");
     }
     return mCreator->createSceneNode(name);
@@ -66,6 +68,7 @@ void SceneNode::attachObject(MovableObject* obj) {
     }
     obj->_notifyAttached(this);
     mObjectsByName.push_back(obj);
+    attachedObjectsChanged();
     mBoundsOutOfDate = true;
     needUpdate();
 }
@@ -91,6 +94,7 @@ MovableObject* SceneNode::detachObject(unsigned short index) {
     }
     MovableObject* obj = mObjectsByName[index];
     mObjectsByName.erase(mObjectsByName.begin() + index);
+    attachedObjectsChanged();
     obj->_notifyAttached(nullptr);
     mBoundsOutOfDate = true;
     needUpdate();
@@ -101,6 +105,7 @@ void SceneNode::detachObject(MovableObject* obj) {
     auto it = std::find(mObjectsByName.begin(), mObjectsByName.end(), obj);
     if (it == mObjectsByName.end()) return;
     mObjectsByName.erase(it);
+    attachedObjectsChanged();
     obj->_notifyAttached(nullptr);
     mBoundsOutOfDate = true;
     needUpdate();
@@ -115,6 +120,7 @@ MovableObject* SceneNode::detachObject(const String& name) {
     }
     MovableObject* obj = *it;
     mObjectsByName.erase(it);
+    attachedObjectsChanged();
     obj->_notifyAttached(nullptr);
     mBoundsOutOfDate = true;
     needUpdate();
@@ -125,6 +131,7 @@ void SceneNode::detachAllObjects() {
     // Swap out first: a detach notification may look back at this node.
     ObjectMap objects;
     objects.swap(mObjectsByName);
+    attachedObjectsChanged();
     for (MovableObject* obj : objects) obj->_notifyAttached(nullptr);
     mBoundsOutOfDate = true;
     needUpdate();
@@ -152,7 +159,7 @@ void SceneNode::_update(bool updateChildren, bool parentHasChanged) {
 void SceneNode::_updateBounds() {
     const AxisAlignedBox previous = mWorldAABB;
     mWorldAABB.setNull();
-    for (MovableObject* obj : mObjectsByName) mWorldAABB.merge(obj->getWorldBoundingBox(true));
+    forEachAttachedObject([this](MovableObject* obj) { mWorldAABB.merge(obj->getWorldBoundingBox(true)); });
     for (Node* child : mChildList) mWorldAABB.merge(static_cast<SceneNode*>(child)->mWorldAABB);
     mBoundsOutOfDate = false;
     if (mParent && mWorldAABB != previous) static_cast<SceneNode*>(mParent)->mBoundsOutOfDate = true;
@@ -163,7 +170,9 @@ void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObje
     // The world box covers the children too, so a culled node culls its whole subtree.
     if (!cam->isVisible(mWorldAABB)) return;
 
-    for (MovableObject* obj : mObjectsByName) queue->processVisibleObject(obj, cam, onlyShadowCasters, visibleBounds);
+    forEachAttachedObject([&](MovableObject* obj) {
+        queue->processVisibleObject(obj, cam, onlyShadowCasters, visibleBounds);
+    });
 
     if (includeChildren) {
         for (Node* child : mChildList) {
@@ -184,9 +193,9 @@ void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObje
 void SceneNode::_addBoundingBoxToQueue(RenderQueue* queue) {
     // A null or infinite box has no edges to draw.
     if (!mWorldAABB.isFinite()) return;
-    if (!mWireBoundingBox) mWireBoundingBox = new WireBoundingBox();
-    mWireBoundingBox->setupBoundingBox(mWorldAABB);
-    queue->addRenderable(mWireBoundingBox);
+    if (!sceneCold().wireBoundingBox) sceneCold().wireBoundingBox = new WireBoundingBox();
+    sceneCold().wireBoundingBox->setupBoundingBox(mWorldAABB);
+    queue->addRenderable(sceneCold().wireBoundingBox);
 }
 
 SceneNode::ObjectIterator SceneNode::getAttachedObjectIterator() {
@@ -227,7 +236,7 @@ void SceneNode::removeAndDestroyAllChildren() {
             removeChild(sn);
         }
     }
-    mChildren.clear();
+    mCold->children.clear();
     mChildList.clear();
     clearChildrenToUpdate();
     needUpdate();
@@ -250,13 +259,13 @@ void SceneNode::findLights(LightList& destList, Real radius, uint32 lightMask) c
 }
 
 void SceneNode::setFixedYawAxis(bool useFixed, const Vector3& fixedAxis) {
-    mYawFixed = useFixed;
-    mYawFixedAxis = fixedAxis;
+    sceneCold().yawFixed = useFixed;
+    sceneCold().yawFixedAxis = fixedAxis;
 }
 
 void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo) {
-    if (mYawFixed)
-        rotate(mYawFixedAxis, angle, relativeTo);
+    if (sceneCold().yawFixed)
+        rotate(sceneCold().yawFixedAxis, angle, relativeTo);
     else
         rotate(Vector3::UNIT_Y, angle, relativeTo);
 }
@@ -283,10 +292,10 @@ void SceneNode::setDirection(const Vector3& vec, TransformSpace relativeTo, cons
     }
 
     Quaternion targetOrientation;
-    bool useFixedYaw = mYawFixed;
+    bool useFixedYaw = sceneCold().yawFixed;
     Vector3 xVec;
     if (useFixedYaw) {
-        xVec = mYawFixedAxis.crossProduct(targetDir);
+        xVec = sceneCold().yawFixedAxis.crossProduct(targetDir);
         // Along the yaw axis itself there is no basis to build (looking straight down, say): the
         // shortest turn from the current direction is the only sound choice left.
         if (xVec.squaredLength() < Real(1e-8)) useFixedYaw = false;
@@ -337,18 +346,18 @@ void SceneNode::lookAt(const Vector3& targetPoint, TransformSpace relativeTo, co
 void SceneNode::setAutoTracking(bool enabled, SceneNode* const target, const Vector3& localDirectionVector,
                                 const Vector3& offset) {
     if (enabled) {
-        mAutoTrackTarget = target;
-        mAutoTrackOffset = offset;
-        mAutoTrackLocalDirection = localDirectionVector;
+        sceneCold().autoTrackTarget = target;
+        sceneCold().autoTrackOffset = offset;
+        sceneCold().autoTrackLocalDirection = localDirectionVector;
     } else {
-        mAutoTrackTarget = nullptr;
+        sceneCold().autoTrackTarget = nullptr;
     }
     if (mCreator) mCreator->_notifyAutotrackingSceneNode(this, enabled);
 }
 
 void SceneNode::_autoTrack() {
-    if (mAutoTrackTarget) {
-        lookAt(mAutoTrackTarget->_getDerivedPosition() + mAutoTrackOffset, SPACE_WORLD, mAutoTrackLocalDirection);
+    if (sceneCold().autoTrackTarget) {
+        lookAt(sceneCold().autoTrackTarget->_getDerivedPosition() + sceneCold().autoTrackOffset, SPACE_WORLD, sceneCold().autoTrackLocalDirection);
         // The orientation changed after the graph update; bring this subtree up to date now.
         _update(true, true);
     }

@@ -196,6 +196,15 @@ TEST_F(VisibilitySearch, CachedBoundsFollowMovesAttachmentsAndRemovals) {
     check("middle node moved");
     b->detachObject(&late);
     check("object detached");
+    leaf->attachObject(&late);
+    check("a second object on the leaf");
+    leaf->detachObject(&onLeaf);
+    leaf->setPosition(20, 5, 1);
+    check("the first of two detached, the other moved");
+    leaf->detachObject(&late);
+    leaf->attachObject(&onLeaf);
+    leaf->setPosition(20, 5, 0);
+    check("back to one object");
     a->removeChild(other);
     check("child removed");
     EXPECT_TRUE(near(root->_getWorldAABB().getMinimum(), Vector3(19, -26, -1))) << "removed child still counted";
