@@ -41,10 +41,12 @@ typedef std::vector<Particle*> ParticleList;
 class ZORV_EXPORT Particle {
 public:
     /// What the slot is used as; the values are fixed.
-    enum ParticleType { Visual = 0, Emitter = 1 };
+    enum ParticleType : uint8 { Visual = 0, Emitter = 1 };
 
     Particle() {}
-    virtual ~Particle() {}
+    // Not virtual: pool slots are deleted as particles and emitters through their own class,
+    // and a smaller particle is a faster frame.
+    ~Particle() {}
 
     /// Own size for this particle; tells the system, which tells its renderer.
     void setDimensions(Real width, Real height);

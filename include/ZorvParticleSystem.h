@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace Zorv {
@@ -221,6 +222,8 @@ protected:
     void destroyVisualParticles(size_t poolstart, size_t poolend);
     void createVisualParticles(size_t poolstart, size_t poolend);
     void destroyController();
+    /// Grows the gathered bounds by one particle.
+    inline void gatherBounds(const Particle* p, Real defaultHalf);
     /// `pos` from world space into the system's node space (unchanged when particles are local).
     Vector3 toSystemSpace(const Vector3& pos) const;
 
@@ -252,6 +255,13 @@ protected:
     ParticleList mActiveParticles;
     FreeParticleList mFreeParticles;
     std::vector<Particle*> mParticlePool;
+    /// The storage of the pool: one array per growth, so that walking the particles walks memory.
+    std::vector<std::unique_ptr<Particle[]>> mParticleBlocks;
+    /// Bounds gathered while the last step of an update moved and emitted particles, so that
+    /// the bounds need no pass of their own.
+    bool mGatherBounds = false;
+    bool mGatheredBounds = false;
+    Vector3 mGatheredMin, mGatheredMax;
     EmittedEmitterPool mEmittedEmitterPool;
     FreeEmittedEmitterMap mFreeEmittedEmitters;
     std::vector<ParticleEmitter*> mActiveEmittedEmitters;

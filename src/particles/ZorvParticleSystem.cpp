@@ -93,8 +93,9 @@ ParticleSystem::~ParticleSystem() {
         // Logged when it was made; what could not be handed back is the factory's to delete.
     }
     mRenderer = nullptr;
-    // Emitted clones live in their own pool; only the visual particles are ours to delete.
-    for (Particle* p : mParticlePool) delete p;
+    // Emitted clones live in their own pool; the visual particles go with their blocks.
+    mParticlePool.clear();
+    mParticleBlocks.clear();
 }
 
 void ParticleSystem::initParameters() {
@@ -426,8 +427,11 @@ void ParticleSystem::configureRenderer() {
 
 void ParticleSystem::increasePool(size_t size) {
     const size_t oldSize = mParticlePool.size();
+    if (size <= oldSize) return;
     mParticlePool.reserve(size);
-    for (size_t i = oldSize; i < size; ++i) mParticlePool.push_back(new Particle());
+    mParticleBlocks.emplace_back(new Particle[size - oldSize]);
+    Particle* block = mParticleBlocks.back().get();
+    for (size_t i = 0; i < size - oldSize; ++i) mParticlePool.push_back(block + i);
     if (mIsRendererConfigured) createVisualParticles(oldSize, size);
 }
 

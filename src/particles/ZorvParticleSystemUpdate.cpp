@@ -36,9 +36,14 @@ void ParticleSystem::_update(Real timeElapsed) {
     initialiseEmittedEmitters();
 
     const Real iterationInterval = mIterationIntervalSet ? mIterationInterval : msDefaultIterationInterval;
+    // The last step gathers the bounds while it moves and emits (whether they are wanted is
+    // settled after the steps; gathering is cheap beside a pass of its own).
+    const bool boundsWanted = mParentNode && (mBoundsAutoUpdate || mBoundsUpdateTime > 0);
+    mGatheredBounds = false;
     if (iterationInterval > 0) {
         mUpdateRemainTime += timeElapsed;
         while (mUpdateRemainTime >= iterationInterval) {
+            mGatherBounds = boundsWanted && mUpdateRemainTime - iterationInterval < iterationInterval;
             _expire(iterationInterval);
             _triggerAffectors(iterationInterval);
             _applyMotion(iterationInterval);
@@ -46,14 +51,24 @@ void ParticleSystem::_update(Real timeElapsed) {
             mUpdateRemainTime -= iterationInterval;
         }
     } else {
+        mGatherBounds = boundsWanted;
         _expire(timeElapsed);
         _triggerAffectors(timeElapsed);
         _applyMotion(timeElapsed);
         if (mIsEmitting) _triggerEmitters(timeElapsed);
     }
+    mGatherBounds = false;
 
     if (!mBoundsAutoUpdate && mBoundsUpdateTime > 0) mBoundsUpdateTime -= timeElapsed;
     _updateBounds();
+    mGatheredBounds = false;
+}
+
+inline void ParticleSystem::gatherBounds(const Particle* p, Real defaultHalf) {
+    const Real half = p->hasOwnDimensions() ? 0.5f * std::max(p->getOwnWidth(), p->getOwnHeight()) : defaultHalf;
+    const Vector3 pad(half, half, half);
+    mGatheredMin.makeFloor(p->position - pad);
+    mGatheredMax.makeCeil(p->position + pad);
 }
 
 void ParticleSystem::_expire(Real timeElapsed) {
@@ -92,8 +107,17 @@ Vector3 ParticleSystem::toSystemSpace(const Vector3& pos) const {
 }
 
 void ParticleSystem::_applyMotion(Real timeElapsed) {
+    const bool gather = mGatherBounds;
+    if (gather) {
+        const Real inf = std::numeric_limits<Real>::infinity();
+        mGatheredMin = Vector3(inf, inf, inf);
+        mGatheredMax = Vector3(-inf, -inf, -inf);
+        mGatheredBounds = true;
+    }
+    const Real defaultHalf = 0.5f * std::max(mDefaultWidth, mDefaultHeight);
     for (Particle* p : mActiveParticles) {
         p->position += p->direction * timeElapsed;
+        if (gather) gatherBounds(p, defaultHalf);
         // A clone emits from where its particle is, kept relative to the system like any
         // emitter position, so that emission does not apply the node's transform twice.
         if (p->particleType == Particle::Emitter)
@@ -161,6 +185,7 @@ void ParticleSystem::_executeTriggerEmitters(ParticleEmitter* emitter, unsigned 
         if (p->particleType == Particle::Emitter)
             static_cast<ParticleEmitter*>(p)->setPosition(toSystemSpace(p->position));
         if (mRenderer) mRenderer->_notifyParticleEmitted(p);
+        if (mGatheredBounds && mGatherBounds) gatherBounds(p, 0.5f * std::max(mDefaultWidth, mDefaultHeight));
     }
 }
 
@@ -317,13 +342,18 @@ void ParticleSystem::_updateBounds() {
             min = Vector3(inf, inf, inf);
             max = Vector3(-inf, -inf, -inf);
         }
-        const Real defaultHalf = 0.5f * std::max(mDefaultWidth, mDefaultHeight);
-        for (const Particle* p : mActiveParticles) {
-            const Real half =
-                p->hasOwnDimensions() ? 0.5f * std::max(p->getOwnWidth(), p->getOwnHeight()) : defaultHalf;
-            const Vector3 pad(half, half, half);
-            min.makeFloor(p->position - pad);
-            max.makeCeil(p->position + pad);
+        if (mGatheredBounds) {
+            min.makeFloor(mGatheredMin);
+            max.makeCeil(mGatheredMax);
+        } else {
+            const Real defaultHalf = 0.5f * std::max(mDefaultWidth, mDefaultHeight);
+            for (const Particle* p : mActiveParticles) {
+                const Real half =
+                    p->hasOwnDimensions() ? 0.5f * std::max(p->getOwnWidth(), p->getOwnHeight()) : defaultHalf;
+                const Vector3 pad(half, half, half);
+                min.makeFloor(p->position - pad);
+                max.makeCeil(p->position + pad);
+            }
         }
         // Particles with no finite position (or a negative size) leave nothing to enclose.
         if (min.x <= max.x && min.y <= max.y && min.z <= max.z && std::isfinite(min.x) && std::isfinite(min.y) &&
