@@ -205,6 +205,11 @@ void CompositorChain::clearCompiledState() {
 
 void CompositorChain::destroyResources() {
     if (mOperationPrepared) postTargetOperation(mOutputOperation, mPreparedViewport, mPreparedCamera);
+    // A frame that threw may have left the scene manager pointing at this chain.
+    if (mViewport && mViewport->getCamera()) {
+        SceneManager* sm = mViewport->getCamera()->getSceneManager();
+        if (sm && sm->_getActiveCompositorChain() == this) sm->_setActiveCompositorChain(nullptr);
+    }
     clearCompiledState();
     if (mViewport) {
         removeAllCompositors();
@@ -293,6 +298,8 @@ void CompositorChain::preRenderTargetUpdate(const RenderTargetEvent&) {
             op.target->update(false);
         } catch (...) {
             postTargetOperation(op, vp, cam);
+            // No post-update event follows a throw: the scene manager forgets the chain here.
+            cam->getSceneManager()->_setActiveCompositorChain(nullptr);
             throw;
         }
         postTargetOperation(op, vp, cam);

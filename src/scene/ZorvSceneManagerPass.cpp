@@ -6,6 +6,8 @@
 
 #include "ZorvAutoParamDataSource.h"
 #include "ZorvCamera.h"
+#include "ZorvCompositorChain.h"
+#include "ZorvCompositorInstance.h"
 #include "ZorvException.h"
 #include "ZorvGpuProgram.h"
 #include "ZorvGpuProgramParams.h"
@@ -156,11 +158,22 @@ const Pass* SceneManager::_setPass(const Pass* pass, bool evenIfSuppressed, bool
             if (effi != effects.end()) mAutoParamDataSource->setTextureProjector(effi->second.frustum, unit);
         }
         if (pTex->getContentType() == TextureUnitState::CONTENT_COMPOSITOR) {
-            // Compositor textures come with compositor chains.
-            ZORV_EXCEPT(Exception::ERR_INVALID_STATE,
-                        "A pass that wishes to reference a compositor texutre attempted to render in a pipeline "
-                        "without a compositor",
-                        "SceneManager::_setPass");
+            // Compositor textures come from the chain rendering this viewport.
+            if (!mActiveCompositorChain)
+                ZORV_EXCEPT(Exception::ERR_INVALID_STATE,
+                            "A pass that wishes to reference a compositor texutre attempted to render in a pipeline "
+                            "without a compositor",
+                            "SceneManager::_setPass");
+            CompositorInstance* refComp = mActiveCompositorChain->getCompositor(pTex->getReferencedCompositorName());
+            if (!refComp)
+                ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Invalid compositor content_type compositor name",
+                            "SceneManager::_setPass");
+            TexturePtr refTex =
+                refComp->getTextureInstance(pTex->getReferencedTextureName(), pTex->getReferencedMRTIndex());
+            if (refTex.isNull())
+                ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Invalid compositor content_type texture name",
+                            "SceneManager::_setPass");
+            const_cast<TextureUnitState*>(pTex)->_setTexturePtr(refTex);
         }
         rs->_setTextureUnitSettings(unit, *const_cast<TextureUnitState*>(pTex));
         ++unit;

@@ -632,3 +632,55 @@ TEST_F(CompositorChainTest, ChainsGoWithTheirViewportAndThePlainSceneComesBack) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CompositorChainTest, MaterialsReadCompositorTexturesThroughTheActiveChain) {
+    MaterialPtr reader = makeMaterial("Zorv/Test/Reader");
+    TextureUnitState* unit = reader->getTechnique(0)->getPass(0)->createTextureUnitState();
+    unit->setContentType(TextureUnitState::CONTENT_COMPOSITOR);
+    unit->setCompositorReference("PoolA", "rt");
+    CountedObject* object = place(10, 10);
+    object->rend.material = reader;
+    camera->setPosition(0, 0, 50);
+    camera->lookAt(Vector3::ZERO);
+
+    // Without a chain the texture has nowhere to come from.
+    try {
+        frame();
+        ADD_FAILURE() << "no exception";
+    } catch (const InvalidStateException& e) {
+        EXPECT_EQ(e.getDescription(), "A pass that wishes to reference a compositor texutre attempted to render in "
+                                      "a pipeline without a compositor");
+    }
+    CompositorInstance* pool = add("PoolA");
+    add("OnlyTen");
+    frame();
+    EXPECT_EQ(unit->_getTexturePtr(), pool->getTextureInstance("rt", 0));
+
+    const struct {
+        const char* compositor;
+        const char* texture;
+        const char* message;
+    } rows[] = {
+        {"Nowhere", "rt", "Invalid compositor content_type compositor name"},
+        {"PoolA", "nothing", "Invalid compositor content_type texture name"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        unit->setCompositorReference(row.compositor, row.texture);
+        try {
+            frame();
+            ADD_FAILURE() << "no exception";
+        } catch (const ItemIdentityException& e) {
+            EXPECT_EQ(e.getDescription(), row.message);
+        }
+    }
+    // A frame that threw leaves the scene manager as it was.
+    EXPECT_TRUE(sm->getFindVisibleObjects());
+    unit->setCompositorReference("PoolA", "rt");
+    frame();
+    EXPECT_EQ(unit->_getTexturePtr(), pool->getTextureInstance("rt", 0));
+}
+
+} // namespace
