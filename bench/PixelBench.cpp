@@ -1,9 +1,12 @@
-// Whole-image pixel conversion on a 4096 x 4096 image. Every case also copies the bytes it
-// writes with memcpy in the same iterations, alternating with the conversion, so that the
-// "x_memcpy" counter (memcpy time / conversion time; 1 means as fast as copying the destination)
-// compares the two under the same machine load. Iteration time is the conversion alone.
+// Whole-image pixel conversion on a 4096 x 4096 image. Every case also runs a memcpy of the
+// larger of the bytes it reads and the bytes it writes in the same iterations, alternating with
+// the conversion, so that the "x_memcpy" counter (memcpy time / conversion time; 1 means as fast
+// as copying the larger side) compares the two under the same machine load: a conversion that
+// narrows its pixels must still read all of the wider source. Iteration time is the conversion
+// alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -58,13 +61,15 @@ void convert(benchmark::State& state, PixelFormat srcFormat, PixelFormat dstForm
     const PixelBox dstBox = box(dstFormat, dst, width);
 
     const size_t written = size_t(kSide) * kSide * PixelUtil::getNumElemBytes(dstFormat);
-    std::vector<uint8> copySrc(written, 0x5A), copyDst(written);
+    const size_t read = size_t(kSide) * kSide * PixelUtil::getNumElemBytes(srcFormat);
+    const size_t copied = std::max(read, written);
+    std::vector<uint8> copySrc(copied, 0x5A), copyDst(copied);
 
     using Clock = std::chrono::steady_clock;
     double convertTime = 0, copyTime = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        std::memcpy(copyDst.data(), copySrc.data(), written);
+        std::memcpy(copyDst.data(), copySrc.data(), copied);
         benchmark::DoNotOptimize(copyDst.data());
         benchmark::ClobberMemory();
         const Clock::time_point t1 = Clock::now();
@@ -80,8 +85,9 @@ void convert(benchmark::State& state, PixelFormat srcFormat, PixelFormat dstForm
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
     state.counters["x_memcpy"] = convertTime > 0 ? copyTime / convertTime : 0.0;
     state.counters["memcpy_bytes_per_second"] = benchmark::Counter(
-        copyTime > 0 ? double(state.iterations()) * double(written) / copyTime : 0.0, benchmark::Counter::kDefaults,
+        copyTime > 0 ? double(state.iterations()) * double(copied) / copyTime : 0.0, benchmark::Counter::kDefaults,
         benchmark::Counter::kIs1024);
+    state.counters["memcpy_bytes"] = double(copied);
 }
 
 #define ZORV_PIXEL_BENCH(name, src, dst, pitched)                                                                 \

@@ -253,9 +253,12 @@ void BM_Inflate_Zlib(benchmark::State& state) {
 }
 BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond);
 
+// Reads of the given size (bytes): 64 KB blocks as a loader copying the entry takes them, and small
+// reads as a parser takes them, served from the stream's read-ahead of inflated data. The zlib
+// loop above is the baseline for both.
 void BM_ZipDataStream_Read(benchmark::State& state) {
     Fixture& f = fixture();
-    std::vector<char> out(READ_BLOCK);
+    std::vector<char> out(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         DataStreamPtr s = f.groups->openResource("big.bin", "Big");
         size_t produced = 0, n;
@@ -265,7 +268,7 @@ void BM_ZipDataStream_Read(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BIG_ENTRY_BYTES));
 }
-BENCHMARK(BM_ZipDataStream_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZipDataStream_Read)->Arg(READ_BLOCK)->Arg(4096)->Arg(256)->Arg(16)->ArgName("bytes")->Unit(benchmark::kMillisecond);
 
 // Look-ups in a group of 10,000 files.
 
