@@ -6,6 +6,7 @@
 //   zorv-demo [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER]
 //             [--compositor NAME]  (a compositor of media/zorv.compositor: greyscale, invert, blur,
 //                                   bloom, outline, or any compositor's full name)
+//             [--stats]            (the frame-statistics overlay of media/zorv_stats.overlay)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,9 @@
 #include "ZorvLight.h"
 #include "ZorvMaterial.h"
 #include "ZorvMaterialManager.h"
+#include "ZorvOverlay.h"
+#include "ZorvOverlayElement.h"
+#include "ZorvOverlayManager.h"
 #include "ZorvPass.h"
 #include "ZorvPixelBox.h"
 #include "ZorvResourceGroupManager.h"
@@ -60,6 +64,27 @@ public:
         lines.push_back(message);
     }
     Zorv::StringVector lines;
+};
+
+// Writes the window's statistics of the last frame into the statistics overlay's captions.
+class StatsWriter : public Zorv::FrameListener {
+public:
+    explicit StatsWriter(Zorv::RenderTarget* target) : mTarget(target) {}
+    bool frameStarted(const Zorv::FrameEvent&) override {
+        char fps[32];
+        std::snprintf(fps, sizeof(fps), "%.1f", mTarget->getLastFPS());
+        set("Zorv/Stats/FPS", Zorv::String("FPS: ") + fps);
+        set("Zorv/Stats/Triangles", "Triangles: " + std::to_string(mTarget->getTriangleCount()));
+        set("Zorv/Stats/Batches", "Batches: " + std::to_string(mTarget->getBatchCount()));
+        return true;
+    }
+
+private:
+    static void set(const Zorv::String& element, const Zorv::String& text) {
+        Zorv::OverlayManager& om = Zorv::OverlayManager::getSingleton();
+        if (om.hasOverlayElement(element)) om.getOverlayElement(element)->setCaption(text);
+    }
+    Zorv::RenderTarget* mTarget;
 };
 
 Zorv::String executableFolder() {
@@ -133,15 +158,22 @@ void applyCompositor(Zorv::Viewport* vp, const Zorv::String& name) {
 int main(int argc, char** argv) {
     Zorv::String wanted, output = "zorv-demo.png", media = ZORV_DEMO_MEDIA_DIR, compositor;
     int frames = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--render-system")) wanted = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--output")) output = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--media")) media = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--compositor")) compositor = argv[i + 1];
+    bool stats = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--stats")) {
+            stats = true;
+            continue;
+        }
+        const char* value = i + 1 < argc ? argv[++i] : nullptr;
+        if (value && !std::strcmp(argv[i - 1], "--render-system")) wanted = value;
+        else if (value && !std::strcmp(argv[i - 1], "--frames")) frames = std::max(1, std::atoi(value));
+        else if (value && !std::strcmp(argv[i - 1], "--output")) output = value;
+        else if (value && !std::strcmp(argv[i - 1], "--media")) media = value;
+        else if (value && !std::strcmp(argv[i - 1], "--compositor")) compositor = value;
         else {
-            std::fprintf(stderr, "usage: %s [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER] "
-                         "[--compositor NAME]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--render-system NAME] [--frames N] [--output FILE.png|.ppm] [--media FOLDER] "
+                         "[--compositor NAME] [--stats]\n",
                          argv[0]);
             return 2;
         }
@@ -170,6 +202,10 @@ int main(int argc, char** argv) {
                     window->getHeight(), window->isPrimary() ? "yes" : "no");
 
         Zorv::ResourceGroupManager::getSingleton().addResourceLocation(media, "FileSystem", "General");
+        // The statistics overlay's font is a TrueType file of the system's DejaVu package.
+        const Zorv::String fontFolder = "/usr/share/fonts/truetype/dejavu";
+        if (stats && access(fontFolder.c_str(), R_OK) == 0)
+            Zorv::ResourceGroupManager::getSingleton().addResourceLocation(fontFolder, "FileSystem", "General");
         Zorv::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();
         ensureMaterial("Media/Crate", Zorv::ColourValue(1, 1, 1), Zorv::ColourValue::Black, 0, "crate.tga");
         ensureMaterial("Media/Sphere", Zorv::ColourValue(0.2f, 0.4f, 0.8f), Zorv::ColourValue::White, 40, "");
@@ -229,9 +265,17 @@ int main(int argc, char** argv) {
         lamp->setAttenuation(40, 1, 0.02f, 0.0f);
         scene->getRootSceneNode()->attachObject(lamp);
         FramePrinter printer(frames, spinner);
+        StatsWriter statsWriter(window);
+        if (stats) {
+            Zorv::Overlay* overlay = Zorv::OverlayManager::getSingleton().getByName("Zorv/Stats");
+            if (!overlay) throw std::runtime_error("media has no overlay 'Zorv/Stats' (zorv_stats.overlay)");
+            overlay->show();
+            root.addFrameListener(&statsWriter);
+        }
         root.addFrameListener(&printer);
         root.startRendering();
         root.removeFrameListener(&printer);
+        root.removeFrameListener(&statsWriter);
         std::printf("rendered %lu frames; the window reports %.1f frames per second\n", root.getNextFrameNumber(),
                     window->getLastFPS());
         writeImage(output, window);

@@ -200,3 +200,29 @@ TEST_F(OverlayScriptTest, IncludesAreReadOnceAndCyclesStop) {
     om->parseScript(again, "Scripts");
     EXPECT_NE(om->getByName("Self"), nullptr);
 }
+
+TEST_F(OverlayScriptTest, TheStatisticsOverlayOfTheMediaFolderParsesCleanly) {
+    ResourceGroupManager& rgm = ResourceGroupManager::getSingleton();
+    rgm.addResourceLocation(std::string(ZORV_TEST_DATA_DIR) + "/../../media", "FileSystem", "Media");
+    rgm.initialiseResourceGroup("Media");
+
+    Overlay* stats = om->getByName("Zorv/Stats");
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->getZOrder(), 500);
+    EXPECT_EQ(logged("Bad element") + logged("Bad overlay") + logged("Skipping overlay"), 0);
+    OverlayContainer* panel = stats->getChild("Zorv/Stats/Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getTypeName(), "BorderPanel");
+    EXPECT_EQ(panel->getVerticalAlignment(), GVA_BOTTOM);
+    EXPECT_EQ(panel->getMaterialName(), "Zorv/Stats/Background");
+    const char* const lines[][2] = {{"Zorv/Stats/FPS", "FPS: -"},
+                                    {"Zorv/Stats/Triangles", "Triangles: -"},
+                                    {"Zorv/Stats/Batches", "Batches: -"}};
+    for (const auto& line : lines) {
+        OverlayElement* text = panel->getChild(line[0]);
+        EXPECT_EQ(text->getTypeName(), "TextArea") << line[0];
+        EXPECT_EQ(text->getParameter("font_name"), "ZorvSans") << line[0];
+        EXPECT_EQ(text->getMetricsMode(), GMM_PIXELS) << line[0];
+        EXPECT_EQ(text->getCaption().asUTF8(), line[1]);
+    }
+}
