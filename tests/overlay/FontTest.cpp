@@ -263,3 +263,28 @@ TEST_F(FontTest, ImageFontUsesItsGlyphRectanglesAndBlendsByTheImagesAlpha) {
         ResourceGroupManager::getSingleton().removeResourceLocation(dir.path(), group);
     }
 }
+
+TEST_F(FontTest, AFileThatIsNoFontFailsToLoadWithFreeTypesErrorAndLeavesNothingBehind) {
+    dir.write("broken.ttf", std::string("\0\1\0\0 this is not a font", 24));
+    dir.write("empty.ttf", "");
+    ResourceGroupManager::getSingleton().addResourceLocation(dir.path(), "FileSystem", group);
+    for (const char* file : {"broken.ttf", "empty.ttf"}) {
+        SCOPED_TRACE(file);
+        FontPtr font = trueTypeFont("Broken", 12, 72);
+        font->setSource(file);
+        try {
+            font->load();
+            FAIL() << "a broken font loaded";
+        } catch (const InternalErrorException& e) {
+            EXPECT_NE(e.getFullDescription().find("Could not open font face!"), std::string::npos);
+        }
+        EXPECT_FALSE(font->isLoaded());
+        EXPECT_TRUE(MaterialManager::getSingleton().getByName("Fonts/Broken").isNull());
+        EXPECT_TRUE(TextureManager::getSingleton().getByName("BrokenTexture").isNull());
+        fonts->remove(font->getHandle());
+    }
+    // A source that does not exist is the resource system's error.
+    FontPtr missing = trueTypeFont("Missing", 12, 72);
+    missing->setSource("no-such-font.ttf");
+    EXPECT_THROW(missing->load(), FileNotFoundException);
+}
