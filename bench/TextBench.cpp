@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -138,12 +137,15 @@ void BM_Font_Latin1GlyphTexture_32px(benchmark::State& state) {
 }
 BENCHMARK(BM_Font_Latin1GlyphTexture_32px)->Unit(benchmark::kMillisecond);
 
-// The baseline: FreeType alone rendering the same glyphs from the same file in memory.
+// The baseline: reading the file and FreeType rendering the same glyphs, and nothing else.
 void BM_FreeType_Latin1Render_32px(benchmark::State& state) {
-    std::ifstream in(String(kFontFolder) + "/DejaVuSans.ttf", std::ios::binary);
-    const std::vector<uchar> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t glyphs = 0;
     for (auto _ : state) {
+        // Read each time, as a font does when it loads.
+        std::ifstream in(String(kFontFolder) + "/DejaVuSans.ttf", std::ios::binary | std::ios::ate);
+        std::vector<uchar> file(size_t(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
         FT_Library lib;
         FT_Face face;
         if (FT_Init_FreeType(&lib) || FT_New_Memory_Face(lib, file.data(), FT_Long(file.size()), 0, &face)) {

@@ -50,17 +50,24 @@ public:
 
 std::vector<uchar> readWhole(DataStreamPtr& stream, const String& fontName) {
     std::vector<uchar> bytes;
-    uchar chunk[65536];
+    // Streams that know their size are read in one go; others grow as they are read.
+    const size_t known = stream->size();
+    size_t filled = 0;
+    bytes.resize(known > 0 && known <= kMaxFontFileBytes ? known : 65536);
     while (!stream->eof()) {
-        const size_t n = stream->read(chunk, sizeof(chunk));
+        if (filled == bytes.size()) {
+            if (bytes.size() >= kMaxFontFileBytes)
+                ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                            "Font::loadResource: the source of font " + fontName + " is larger than " +
+                                num(kMaxFontFileBytes) + " bytes",
+                            "Font::loadResource");
+            bytes.resize(std::min(bytes.size() * 2, kMaxFontFileBytes));
+        }
+        const size_t n = stream->read(bytes.data() + filled, bytes.size() - filled);
         if (n == 0) break;
-        if (bytes.size() + n > kMaxFontFileBytes)
-            ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
-                        "Font::loadResource: the source of font " + fontName + " is larger than " +
-                            num(kMaxFontFileBytes) + " bytes",
-                        "Font::loadResource");
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        filled += n;
     }
+    bytes.resize(filled);
     return bytes;
 }
 
