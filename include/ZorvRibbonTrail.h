@@ -80,14 +80,16 @@ public:
 
     const String& getMovableType() const override;
 
-protected:
     /// Empties chain `index` and puts two elements at the node's position.
     virtual void resetTrail(size_t index, const Node* node);
+    /// Restarts every tracked node's chain at its node.
     virtual void resetAllTrails();
     /// Moves the chain's head to the node, adding elements one element length apart.
     virtual void updateTrail(size_t index, const Node* node);
     /// Creates the fade controller while some chain changes over time, destroys it otherwise.
     virtual void manageController();
+
+protected:
     void notifyStructureChanged() override;
     void checkTrailChainIndex(size_t chainIndex, const char* source) const;
 

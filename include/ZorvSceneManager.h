@@ -492,6 +492,33 @@ public:
     virtual void destroyLight(Light* light);
     virtual void destroyAllLights();
 
+    /// Billboard sets are movable objects of type "BillboardSet".
+    virtual BillboardSet* createBillboardSet(const String& name, unsigned int poolSize = 20);
+    virtual BillboardSet* createBillboardSet(unsigned int poolSize = 20);
+    virtual BillboardSet* getBillboardSet(const String& name) const;
+    virtual bool hasBillboardSet(const String& name) const;
+    virtual void destroyBillboardSet(BillboardSet* set);
+    virtual void destroyBillboardSet(const String& name);
+    virtual void destroyAllBillboardSets();
+
+    /// Billboard chains are movable objects of type "BillboardChain".
+    virtual BillboardChain* createBillboardChain(const String& name);
+    virtual BillboardChain* createBillboardChain();
+    virtual BillboardChain* getBillboardChain(const String& name) const;
+    virtual bool hasBillboardChain(const String& name) const;
+    virtual void destroyBillboardChain(BillboardChain* obj);
+    virtual void destroyBillboardChain(const String& name);
+    virtual void destroyAllBillboardChains();
+
+    /// Ribbon trails are movable objects of type "RibbonTrail".
+    virtual RibbonTrail* createRibbonTrail(const String& name);
+    virtual RibbonTrail* createRibbonTrail();
+    virtual RibbonTrail* getRibbonTrail(const String& name) const;
+    virtual bool hasRibbonTrail(const String& name) const;
+    virtual void destroyRibbonTrail(RibbonTrail* obj);
+    virtual void destroyRibbonTrail(const String& name);
+    virtual void destroyAllRibbonTrails();
+
 protected:
     /// The collection of a type, created on first use.
     MovableObjectCollection* getMovableObjectCollection(const String& typeName);

@@ -14,6 +14,7 @@ list(APPEND ZORV_CORE_SOURCES
     scene/ZorvRenderQueueSortingGrouping.cpp
     scene/ZorvRenderQueueInvocation.cpp
     scene/ZorvSceneManager.cpp
+    scene/ZorvSceneManagerBillboards.cpp
     scene/ZorvSceneManagerContents.cpp
     scene/ZorvSceneManagerObjects.cpp
     scene/ZorvSceneManagerPass.cpp

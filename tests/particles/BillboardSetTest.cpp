@@ -366,8 +366,8 @@ TEST_F(BillboardSetTest, PointRenderingWritesOneVertexPerBillboard) {
 }
 
 TEST_F(BillboardSetTest, SceneDrawsTheSetInOneCallThroughItsFactory) {
-    NameValuePairList params{{"poolSize", "5"}};
-    auto* s = static_cast<BillboardSet*>(sm->createMovableObject("through factory", "BillboardSet", &params));
+    BillboardSet* s = sm->createBillboardSet("through factory", 5);
+    EXPECT_EQ(sm->getBillboardSet("through factory"), s);
     EXPECT_EQ(s->getPoolSize(), 5u);
     EXPECT_EQ(s->getTypeFlags(), SceneManager::FX_TYPE_MASK);
     EXPECT_FALSE(s->getCastShadows());
@@ -388,5 +388,6 @@ TEST_F(BillboardSetTest, SceneDrawsTheSetInOneCallThroughItsFactory) {
     const std::vector<std::string> draws = calls("_render");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_NE(draws[0].find("18"), std::string::npos) << draws[0]; // 3 quads, 6 indices each
-    sm->destroyMovableObject(s);
+    sm->destroyBillboardSet("through factory");
+    EXPECT_FALSE(sm->hasBillboardSet("through factory"));
 }

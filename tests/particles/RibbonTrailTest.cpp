@@ -122,7 +122,7 @@ TEST_F(ChainTest, VerticesFaceTheCameraAndIndicesJoinNeighbours) {
 }
 
 TEST_F(ChainTest, OnlyChainsOfTwoOrMoreElementsAreDrawn) {
-    auto* chain = static_cast<BillboardChain*>(sm->createMovableObject("drawn", "BillboardChain"));
+    BillboardChain* chain = sm->createBillboardChain("drawn");
     EXPECT_EQ(chain->getMaxChainElements(), 20u);
     sm->getRootSceneNode()->attachObject(chain);
     camera->lookAt(Vector3::ZERO);
@@ -140,7 +140,12 @@ TEST_F(ChainTest, OnlyChainsOfTwoOrMoreElementsAreDrawn) {
     std::vector<std::string> d = draws();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_NE(d[0].find(" 6"), std::string::npos) << d[0];
-    sm->destroyMovableObject(chain);
+    sm->destroyBillboardChain(chain);
+    EXPECT_FALSE(sm->hasBillboardChain("drawn"));
+    const String trailName = sm->createRibbonTrail()->getName();
+    EXPECT_TRUE(sm->hasRibbonTrail(trailName));
+    sm->destroyAllRibbonTrails();
+    EXPECT_FALSE(sm->hasRibbonTrail(trailName));
 }
 
 TEST_F(ChainTest, ChainsWithoutColoursOrTextureCoordinatesAreReported) {
