@@ -48,6 +48,16 @@ private:
  */
 class ZORV_EXPORT ParticleSystem : public StringInterface, public MovableObject {
 public:
+    /// The largest "quota" the parameter accepts (the pool is allocated up to it).
+    static constexpr unsigned long MAX_SCRIPT_QUOTA = 1048576;
+    /// The largest "emit_emitter_quota" the parameter accepts.
+    static constexpr unsigned long MAX_SCRIPT_EMITTED_EMITTER_QUOTA = 65536;
+    /// The smallest non-zero "iteration_interval" the parameter accepts, in seconds.
+    static constexpr Real MIN_ITERATION_INTERVAL = 1e-4f;
+    /// Fixed-interval steps one `_update` runs at most; time beyond them is dropped, so that
+    /// a long stall does not turn into a long catch-up.
+    static constexpr unsigned MAX_STEPS_PER_UPDATE = 10000;
+
     ParticleSystem();
     /// A system named `name` whose material comes from `resourceGroupName`.
     ParticleSystem(const String& name, const String& resourceGroupName);

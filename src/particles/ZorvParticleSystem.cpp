@@ -28,12 +28,27 @@ namespace {
 typedef ParticleParamCommand<ParticleSystem> SystemCommand;
 typedef StringConverter SC;
 
+// A count from text: a whole number from 0 to `max`, else refused (scripts are outside input, and
+// the pool is allocated up to the quota).
+size_t parseCount(const String& v, unsigned long max, const char* what) {
+    const Real r = SC::parseReal(v, -1);
+    if (!SC::isNumber(v) || !(r >= 0) || r > Real(max) || r != std::floor(r))
+        ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                    String(what) + " must be a whole number from 0 to " + SC::toString(max) + ", not '" + v + "'",
+                    "ParticleSystem::setParameter");
+    return static_cast<size_t>(SC::parseUnsignedLong(v));
+}
+
 SystemCommand msQuotaCmd(
     [](const ParticleSystem& s) { return SC::toString(static_cast<unsigned long>(s.getParticleQuota())); },
-    [](ParticleSystem& s, const String& v) { s.setParticleQuota(SC::parseUnsignedInt(v)); });
+    [](ParticleSystem& s, const String& v) {
+        s.setParticleQuota(parseCount(v, ParticleSystem::MAX_SCRIPT_QUOTA, "quota"));
+    });
 SystemCommand msEmittedEmitterQuotaCmd(
     [](const ParticleSystem& s) { return SC::toString(static_cast<unsigned long>(s.getEmittedEmitterQuota())); },
-    [](ParticleSystem& s, const String& v) { s.setEmittedEmitterQuota(SC::parseUnsignedInt(v)); });
+    [](ParticleSystem& s, const String& v) {
+        s.setEmittedEmitterQuota(parseCount(v, ParticleSystem::MAX_SCRIPT_EMITTED_EMITTER_QUOTA, "emit_emitter_quota"));
+    });
 SystemCommand msMaterialCmd([](const ParticleSystem& s) { return s.getMaterialName(); },
                             [](ParticleSystem& s, const String& v) { s.setMaterialName(v); });
 SystemCommand msWidthCmd([](const ParticleSystem& s) { return SC::toString(s.getDefaultWidth()); },
@@ -51,7 +66,15 @@ SystemCommand msLocalSpaceCmd(
     [](ParticleSystem& s, const String& v) { s.setKeepParticlesInLocalSpace(SC::parseBool(v)); });
 SystemCommand msIterationIntervalCmd(
     [](const ParticleSystem& s) { return SC::toString(s.getIterationInterval()); },
-    [](ParticleSystem& s, const String& v) { s.setIterationInterval(SC::parseReal(v)); });
+    [](ParticleSystem& s, const String& v) {
+        const Real r = SC::parseReal(v, -1);
+        if (!(r == 0 || (r >= ParticleSystem::MIN_ITERATION_INTERVAL && std::isfinite(r))))
+            ZORV_EXCEPT(Exception::ERR_INVALID_PARAMETERS,
+                        "iteration_interval must be 0 or at least " +
+                            SC::toString(ParticleSystem::MIN_ITERATION_INTERVAL) + " seconds, not '" + v + "'",
+                        "ParticleSystem::setParameter");
+        s.setIterationInterval(r);
+    });
 SystemCommand msNonvisibleTimeoutCmd(
     [](const ParticleSystem& s) { return SC::toString(s.getNonVisibleUpdateTimeout()); },
     [](ParticleSystem& s, const String& v) { s.setNonVisibleUpdateTimeout(SC::parseReal(v)); });

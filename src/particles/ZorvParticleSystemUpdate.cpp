@@ -42,6 +42,8 @@ void ParticleSystem::_update(Real timeElapsed) {
     mGatheredBounds = false;
     if (iterationInterval > 0) {
         mUpdateRemainTime += timeElapsed;
+        if (mUpdateRemainTime >= iterationInterval * MAX_STEPS_PER_UPDATE)
+            mUpdateRemainTime = iterationInterval * MAX_STEPS_PER_UPDATE;
         while (mUpdateRemainTime >= iterationInterval) {
             mGatherBounds = boundsWanted && mUpdateRemainTime - iterationInterval < iterationInterval;
             _expire(iterationInterval);

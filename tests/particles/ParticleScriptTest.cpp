@@ -128,6 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EmptyPropertyEndsTheObject", "particle_system P\n{\n quota\n bogus 1\n}\n", {"0@test.particle:3"}},
         ErrorCase{"EmptyMaterial", "particle_system P\n{\n material\n}\n", {"0@test.particle:3"}},
         ErrorCase{"UnknownProperty", "particle_system P\n{\n bogus 1\n quota 5\n}\n", {"7@test.particle:3"}},
+        // Scripts are outside input: a quota is a bounded allocation, an interval a bounded loop.
+        ErrorCase{"HugeQuota", "particle_system P\n{\n quota 4000000000\n}\n", {"7@test.particle:3 quota must be"}},
+        ErrorCase{"NegativeQuota", "particle_system P\n{\n quota -5\n}\n", {"7@test.particle:3 quota must be"}},
+        ErrorCase{"HugeEmitterQuota", "particle_system P\n{\n emit_emitter_quota 1e9\n}\n",
+                  {"7@test.particle:3 emit_emitter_quota must be"}},
+        ErrorCase{"TinyIterationInterval", "particle_system P\n{\n iteration_interval 1e-12\n}\n",
+                  {"7@test.particle:3 iteration_interval must be"}},
         ErrorCase{"UnknownRenderer", "particle_system P\n{\n renderer nothing_like_it\n}\n",
                   {"7@test.particle:3 Cannot find requested renderer type."}},
         ErrorCase{"EmitterWithoutType", "particle_system P\n{\n emitter\n {\n }\n}\n", {"0@test.particle:3"}},

@@ -6,6 +6,7 @@
 
 #include "ParticleTestSupport.h"
 #include "ZorvMath.h"
+#include "ZorvCamera.h"
 #include "ZorvQuaternion.h"
 
 using namespace Zorv;
@@ -166,6 +167,17 @@ TEST_F(ParticleTest, FixedIterationIntervalCarriesTheRemainder) {
     EXPECT_EQ(aff->applications, 5);
 }
 
+TEST_F(ParticleTest, AStallRunsABoundedNumberOfFixedSteps) {
+    ParticleSystem* ps = makeSystem("ps");
+    node->attachObject(ps);
+    auto* aff = static_cast<TestAffector*>(ps->addAffector("test_affector"));
+    ps->setIterationInterval(0.001f);
+    ps->_update(3600.0f);
+    EXPECT_NEAR(aff->applications, int(ParticleSystem::MAX_STEPS_PER_UPDATE), 1);
+    ps->_update(0.0105f);
+    EXPECT_NEAR(aff->applications, int(ParticleSystem::MAX_STEPS_PER_UPDATE) + 10, 1) << "the stall left no backlog";
+}
+
 TEST_F(ParticleTest, SpeedFactorScalesTime) {
     ParticleSystem* ps = makeSystem("ps");
     node->attachObject(ps);
@@ -188,6 +200,11 @@ TEST_F(ParticleTest, NonVisibleTimeoutStopsUpdatesUntilSeenAgain) {
     ps->_update(0.6f);
     EXPECT_EQ(aff->applications, before) << "no update once the timeout has passed";
     EXPECT_EQ(before, 1) << "the first unseen update still runs";
+    // Seen again: updates resume at once.
+    Camera* cam = sm->createCamera("cam");
+    ps->_notifyCurrentCamera(cam);
+    ps->_update(0.6f);
+    EXPECT_EQ(aff->applications, before + 1);
 }
 
 TEST_F(ParticleTest, WorldAndLocalSpaceWithAMovedNode) {
