@@ -74,7 +74,11 @@ public:
     void addRenderable(Renderable* pRend);
 
     /// The group with this id, created when missing.
-    RenderQueueGroup* getQueueGroup(uint8 groupID);
+    RenderQueueGroup* getQueueGroup(uint8 groupID) {
+        // Inline: every queued renderable asks, twice.
+        if (RenderQueueGroup* known = mGroupByID[groupID]) return known;
+        return createQueueGroup(groupID);
+    }
 
     uint8 getDefaultQueueGroup() const { return mDefaultQueueGroup; }
     void setDefaultQueueGroup(uint8 grp) { mDefaultQueueGroup = grp; }
@@ -130,6 +134,8 @@ public:
     static void _processPendingPassUpdates();
 
 private:
+    RenderQueueGroup* createQueueGroup(uint8 groupID);
+
     RenderQueueGroupMap mGroups;
     // Groups live as long as the queue: each ID is looked up in the map once.
     RenderQueueGroup* mGroupByID[256] = {};

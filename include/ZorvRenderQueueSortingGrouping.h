@@ -195,7 +195,9 @@ public:
     }
     const PriorityMap& _getPriorityGroups() const { return mPriorityGroups; }
 
-    void addRenderable(Renderable* pRend, Technique* pTech, ushort priority);
+    void addRenderable(Renderable* pRend, Technique* pTech, ushort priority) {
+        getPriorityGroup(priority)->addRenderable(pRend, pTech);
+    }
     /// Empties every priority group; with `destroy` deletes them.
     void clear(bool destroy = false);
 
@@ -217,7 +219,11 @@ public:
     RenderQueue* getParent() const { return mParent; }
 
 private:
-    RenderPriorityGroup* getPriorityGroup(ushort priority);
+    RenderPriorityGroup* getPriorityGroup(ushort priority) {
+        if (mLastPriorityGroup && mLastPriority == priority) return mLastPriorityGroup;
+        return findPriorityGroup(priority);
+    }
+    RenderPriorityGroup* findPriorityGroup(ushort priority);
 
     RenderQueue* mParent;
     bool mSplitPassesByLightingType;

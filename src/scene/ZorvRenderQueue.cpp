@@ -38,8 +38,7 @@ RenderQueue::~RenderQueue() {
     for (auto& entry : mGroups) delete entry.second;
 }
 
-RenderQueueGroup* RenderQueue::getQueueGroup(uint8 groupID) {
-    if (RenderQueueGroup* known = mGroupByID[groupID]) return known;
+RenderQueueGroup* RenderQueue::createQueueGroup(uint8 groupID) {
     auto* group =
         new RenderQueueGroup(this, mSplitPassesByLightingType, mSplitNoShadowPasses, mShadowCastersCannotBeReceivers);
     mGroups.emplace(groupID, group);

@@ -297,8 +297,7 @@ RenderQueueGroup::RenderQueueGroup(RenderQueue* parent, bool splitPassesByLighti
 
 RenderQueueGroup::~RenderQueueGroup() { clear(true); }
 
-RenderPriorityGroup* RenderQueueGroup::getPriorityGroup(ushort priority) {
-    if (mLastPriorityGroup && mLastPriority == priority) return mLastPriorityGroup;
+RenderPriorityGroup* RenderQueueGroup::findPriorityGroup(ushort priority) {
     auto it = mPriorityGroups.find(priority);
     if (it != mPriorityGroups.end()) {
         mLastPriorityGroup = it->second;
@@ -315,9 +314,6 @@ RenderPriorityGroup* RenderQueueGroup::getPriorityGroup(ushort priority) {
     return group;
 }
 
-void RenderQueueGroup::addRenderable(Renderable* pRend, Technique* pTech, ushort priority) {
-    getPriorityGroup(priority)->addRenderable(pRend, pTech);
-}
 
 void RenderQueueGroup::clear(bool destroy) {
     for (auto& entry : mPriorityGroups) {
