@@ -98,8 +98,8 @@ public:
     void bindGpuProgramPassIterationParameters(GpuProgramType gptype) override;
     void setScissorTest(bool enabled, size_t left, size_t top, size_t right, size_t bottom) override;
     void clearFrameBuffer(unsigned int buffers, const ColourValue& colour, Real depth, unsigned short stencil) override;
-    Real getHorizontalTexelOffset() override { return 0.0f; }
-    Real getVerticalTexelOffset() override { return 0.0f; }
+    Real getHorizontalTexelOffset() override { return mTexelOffsetH; }
+    Real getVerticalTexelOffset() override { return mTexelOffsetV; }
     Real getMinimumDepthInputValue() override { return -1.0f; }
     Real getMaximumDepthInputValue() override { return 1.0f; }
 
@@ -112,6 +112,10 @@ public:
                                        PixelFormat format) override;
     void setNativeFormat(PixelFormat format, PixelFormat native) override { mNativeFormats[format] = native; }
     void clearNativeFormats() override { mNativeFormats.clear(); }
+    void setTexelOffsets(Real horizontal, Real vertical) override {
+        mTexelOffsetH = horizontal;
+        mTexelOffsetV = vertical;
+    }
 
     /// The native format a test set for `format`, or `PF_COUNT` when none was set.
     PixelFormat nativeFormatFor(PixelFormat format) const {
@@ -156,6 +160,7 @@ private:
     HardwareBufferManager* mHardwareBufferManager = nullptr;
     NullTextureManager* mTextureManager = nullptr;
     std::map<PixelFormat, PixelFormat> mNativeFormats;
+    Real mTexelOffsetH = 0, mTexelOffsetV = 0;
     GpuProgramManager* mGpuProgramManager = nullptr;
     HighLevelGpuProgramFactory* mGlslFactory = nullptr;
     bool mInitialised = false;

@@ -76,6 +76,9 @@ public:
     /// Forgets every `setNativeFormat`.
     virtual void clearNativeFormats() = 0;
 
+    /// The texel offsets the render system reports (0 and 0 at start), as some devices have.
+    virtual void setTexelOffsets(Real horizontal, Real vertical) = 0;
+
 protected:
     ~NullRenderSystemControl() = default;
 };

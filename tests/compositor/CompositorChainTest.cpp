@@ -26,6 +26,8 @@
 #include "ZorvTextureManager.h"
 #include "ZorvTextureUnitState.h"
 #include "ZorvVertexIndexData.h"
+#include "ZorvHardwareVertexBuffer.h"
+#include "ZorvSimpleRenderable.h"
 
 using namespace Zorv;
 using ZorvTest::TestRenderable;
@@ -265,6 +267,25 @@ compositor QuadOnly
             pass render_quad
             {
                 material Zorv/Test/Quad
+            }
+        }
+    }
+}
+compositor Surfaces
+{
+    technique
+    {
+        texture gbuffer target_width target_height PF_A8R8G8B8 PF_R8G8B8
+        target gbuffer
+        {
+            input previous
+        }
+        target_output
+        {
+            pass render_quad
+            {
+                material Zorv/Test/Quad
+                input 0 gbuffer 1
             }
         }
     }
@@ -681,6 +702,59 @@ TEST_F(CompositorChainTest, MaterialsReadCompositorTexturesThroughTheActiveChain
     unit->setCompositorReference("PoolA", "rt");
     frame();
     EXPECT_EQ(unit->_getTexturePtr(), pool->getTextureInstance("rt", 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CompositorChainTest, SeveralFormatsMakeAMultipleRenderTargetWithASurfaceEach) {
+    CompositorInstance* i = add("Surfaces");
+    TexturePtr first = i->getTextureInstance("gbuffer", 0), second = i->getTextureInstance("gbuffer", 1);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second->getFormat(), PF_R8G8B8);
+    EXPECT_EQ(size(second), std::make_pair(800u, 600u));
+    auto* mrt = dynamic_cast<MultiRenderTarget*>(i->getRenderTarget("gbuffer"));
+    ASSERT_NE(mrt, nullptr);
+    EXPECT_EQ(mrt->getBoundSurface(1), second->getBuffer()->getRenderTarget());
+    chain()->_compile();
+    EXPECT_EQ(chain()->_getCompiledState().front().target, mrt);
+    auto* quad = dynamic_cast<RSQuadOperation*>(chain()->_getOutputOperation().renderSystemOperations[0].second);
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->getMaterial()->getTechnique(0)->getPass(0)->getTextureUnitState(0)->getTextureName(),
+              second->getName());
+
+    const String mrtName = mrt->getName();
+    i->setEnabled(false);
+    EXPECT_EQ(rs->getRenderTarget(mrtName), nullptr);
+    EXPECT_TRUE(TextureManager::getSingleton().getByName(second->getName()).isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CompositorChainTest, QuadsMoveByTheTexelOffsetsOfTheCurrentViewport) {
+    // Half a texel on an 800 x 600 viewport: 0.5 / 400 in x and 0.5 / 300 in y.
+    control->setTexelOffsets(0.5f, 0.5f);
+    rs->_setViewport(bigViewport);
+    Rectangle2D* rect = cm()._getTexturedRectangle2D();
+    RenderOperation op;
+    rect->getRenderOperation(op);
+    HardwareVertexBufferSharedPtr positions = op.vertexData->vertexBufferBinding->getBuffer(0);
+    std::vector<float> p(12);
+    positions->readData(0, sizeof(float) * 12, p.data());
+    EXPECT_FLOAT_EQ(p[0], -0.99875f); // left
+    EXPECT_FLOAT_EQ(p[6], 1.00125f);  // right
+    EXPECT_FLOAT_EQ(p[1], 1 - 0.5f / 300); // top
+    // A viewport without pixels gets no offset rather than an infinite one.
+    bigViewport->setDimensions(0, 0, 0, 0);
+    cm()._getTexturedRectangle2D();
+    positions->readData(0, sizeof(float) * 12, p.data());
+    EXPECT_FLOAT_EQ(p[0], -1);
+    EXPECT_FLOAT_EQ(p[6], 1);
+    control->setTexelOffsets(0, 0);
 }
 
 } // namespace
