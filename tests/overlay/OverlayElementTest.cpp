@@ -359,3 +359,28 @@ TEST_F(OverlayTest, MovingAnElementTakesItOutOfItsOldPlace) {
     om->destroyAllOverlayElements();
     EXPECT_FALSE(om->hasOverlayElement("moving"));
 }
+
+TEST_F(OverlayTest, ScrollRotationAndScaleReachTheElements) {
+    Overlay* overlay = om->create("moved");
+    TestBox* panel = box("moved");
+    overlay->add2D(panel);
+    overlay->setScroll(0.5f, -0.25f);
+    overlay->setRotate(Degree(90));
+    overlay->setScale(2, 3);
+    overlay->show();
+    queueOverlays();
+
+    Matrix4 m;
+    panel->getWorldTransforms(&m);
+    // Rotation by 90 degrees about z after scaling by (2, 3): x goes to (0, 2), y to (-3, 0).
+    const Real expected[4][4] = {{0, -3, 0, 0.5f}, {2, 0, 0, -0.25f}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(m[r][c], expected[r][c], 1e-5) << r << "," << c;
+
+    overlay->scroll(0.5f, 0);
+    overlay->rotate(Degree(-90));
+    queueOverlays();
+    panel->getWorldTransforms(&m);
+    EXPECT_NEAR(m[0][0], 2, 1e-5);
+    EXPECT_NEAR(m[0][3], 1.0f, 1e-5);
+}

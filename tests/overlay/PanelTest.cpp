@@ -7,6 +7,9 @@
 #include "ZorvHardwareVertexBuffer.h"
 #include "ZorvPanelOverlayElement.h"
 #include "ZorvVertexIndexData.h"
+#include "ZorvEntity.h"
+#include "ZorvSceneNode.h"
+#include "ZorvSubEntity.h"
 
 #include <vector>
 
@@ -224,4 +227,77 @@ TEST_F(PanelTest, AFrameDrawsVisibleOpaquePanelsAndBordersOnly) {
     screen->update();
     control->setRecording(false);
     EXPECT_TRUE(calls("_render ").empty());
+}
+
+namespace {
+
+// Records where each renderable goes in the queue.
+struct QueueRecorder : public RenderQueue::RenderableListener {
+    struct Entry {
+        Renderable* rend;
+        int group;
+        int priority;
+    };
+    bool renderableAboutToQueue(Renderable* rend, uint8 groupID, ushort priority, Technique**, RenderQueue*) override {
+        entries.push_back({rend, groupID, priority});
+        return true;
+    }
+    const Entry* find(Renderable* rend) const {
+        for (const Entry& e : entries)
+            if (e.rend == rend) return &e;
+        return nullptr;
+    }
+    std::vector<Entry> entries;
+};
+
+} // namespace
+
+TEST_F(PanelTest, OverlaysQueueInTheOverlayGroupByZOrderWith3DContentBehind) {
+    material = makeMaterial("Queued");
+    auto* a = shown<PanelOverlayElement>("Panel", "A");
+    a->setMaterialName("Queued");
+    auto* child = static_cast<PanelOverlayElement*>(om->createOverlayElement("Panel", "A/child"));
+    child->setMaterialName("Queued");
+    a->addChild(child);
+    overlay->setZOrder(2);
+
+    // 3D content: a cube five units in front of the camera, wherever the camera is.
+    camera->setPosition(100, 0, 0);
+    SceneNode front(nullptr);
+    front.setPosition(0, 0, -5);
+    Entity* cube = sm->createEntity("overlay cube", SceneManager::PT_CUBE);
+    cube->setMaterialName("Queued");
+    front.attachObject(cube);
+    overlay->add3D(&front);
+
+    QueueRecorder recorder;
+    RenderQueue* queue = sm->getRenderQueue();
+    queue->setRenderableListener(&recorder);
+    queueOverlays();
+    queue->setRenderableListener(nullptr);
+
+    const QueueRecorder::Entry* pa = recorder.find(a);
+    const QueueRecorder::Entry* pc = recorder.find(child);
+    const QueueRecorder::Entry* pcube = recorder.find(cube->getSubEntity(0u));
+    ASSERT_TRUE(pa && pc && pcube) << recorder.entries.size() << " queued";
+    EXPECT_EQ(pa->group, QUEUE_GROUP_OVERLAY);
+    EXPECT_EQ(pa->priority, 200);
+    EXPECT_EQ(pc->priority, 201);
+    EXPECT_EQ(pcube->group, QUEUE_GROUP_OVERLAY);
+    EXPECT_EQ(pcube->priority, 199);
+    // The queue's defaults are back for the scene.
+    EXPECT_EQ(queue->getDefaultQueueGroup(), QUEUE_GROUP_MAIN);
+
+    // At z-order 0 the 3D content still goes before the 2D elements, not after every one of them.
+    overlay->setZOrder(0);
+    recorder.entries.clear();
+    queue->setRenderableListener(&recorder);
+    queueOverlays();
+    queue->setRenderableListener(nullptr);
+    ASSERT_NE(recorder.find(cube->getSubEntity(0u)), nullptr);
+    EXPECT_EQ(recorder.find(cube->getSubEntity(0u))->priority, 0);
+    EXPECT_EQ(recorder.find(a)->priority, 0);
+
+    overlay->remove3D(&front);
+    front.detachAllObjects();
 }
