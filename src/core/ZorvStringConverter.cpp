@@ -151,6 +151,12 @@ template <typename T> T parseInteger(const String& val, T defaultValue) {
 
 template <typename T>
 String formatNumber(T val, std::streamsize precision, unsigned short width, char fill, std::ios::fmtflags flags) {
+    // Plain integers (no width, no flags) print the same in the classic locale as std::to_string,
+    // without building a stream: pass, texture unit and resource names are made this way by the
+    // hundred thousand when scripts are compiled.
+    if constexpr (std::is_integral<T>::value) {
+        if (width <= 1 && flags == std::ios::fmtflags(0)) return std::to_string(val);
+    }
     std::ostringstream stream;
     stream.imbue(std::locale::classic());
     if (precision >= 0) stream.precision(precision);
