@@ -65,8 +65,11 @@ public:
 
     void setMetricsMode(GuiMetricsMode gmm) override;
     void _update() override;
+    /// Queues the text, unless its font could not be loaded (logged once; the frame goes on).
+    void _updateRenderQueue(RenderQueue* queue) override;
 
-    /// The font's material (loading the font), unlit and without depth checking, unless one is set.
+    /// The font's material (loading the font), unlit and without depth checking, unless one is set;
+    /// null when the font cannot be loaded.
     const MaterialPtr& getMaterial() const override;
     /// The best technique of `getMaterial()`.
     Technique* getTechnique() const override;
@@ -99,6 +102,9 @@ protected:
 
 private:
     void loadFontMaterial();
+    /// Loads the font once; false (and logged) when that fails, until another font is set.
+    bool ensureFontLoaded();
+    bool mFontLoadFailed = false;
 };
 
 /// Makes "TextArea" elements.

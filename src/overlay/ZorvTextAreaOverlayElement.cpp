@@ -6,6 +6,7 @@
 #include "ZorvFontManager.h"
 #include "ZorvHardwareBufferManager.h"
 #include "ZorvHardwareVertexBuffer.h"
+#include "ZorvLogManager.h"
 #include "ZorvMaterial.h"
 #include "ZorvOverlayManager.h"
 #include "ZorvRoot.h"
@@ -229,6 +230,7 @@ void TextAreaOverlayElement::setFontName(const String& font) {
     if (f.isNull())
         ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Could not find font " + font, "TextAreaOverlayElement::setFontName");
     mFont = f;
+    mFontLoadFailed = false;
     // The previous font's material no longer fits; an explicitly set one stays.
     if (mMaterialName.empty()) mMaterial.setNull();
     mGeomPositionsOutOfDate = true;
@@ -240,8 +242,25 @@ const String& TextAreaOverlayElement::getFontName() const {
     return mFont.isNull() ? none : mFont->getName();
 }
 
+bool TextAreaOverlayElement::ensureFontLoaded() {
+    if (mFont.isNull() || mFontLoadFailed) return false;
+    if (mFont->isLoaded()) return true;
+    try {
+        mFont->load();
+        return true;
+    } catch (const Exception&) {
+        // Building the exception logged why.
+        mFontLoadFailed = true;
+        if (LogManager* lm = LogManager::getSingletonPtr())
+            lm->logMessage("TextAreaOverlayElement: font " + mFont->getName() + " of " + mName +
+                               " could not be loaded; the text is not drawn",
+                           MESSAGE_CRITICAL);
+        return false;
+    }
+}
+
 void TextAreaOverlayElement::loadFontMaterial() {
-    mFont->load();
+    if (!ensureFontLoaded()) return;
     mMaterial = mFont->getMaterial();
     if (mMaterial.isNull()) return;
     mMaterial->load();
@@ -311,9 +330,12 @@ void TextAreaOverlayElement::_update() {
 }
 
 void TextAreaOverlayElement::updatePositionGeometry() {
-    if (mFont.isNull() || !mInitialised) return;
+    if (!mInitialised) return;
     // The font's glyphs exist once it is loaded.
-    if (!mFont->isLoaded()) mFont->load();
+    if (!ensureFontLoaded()) {
+        mRenderOp.vertexData->vertexCount = 0;
+        return;
+    }
 
     const UTFString::code_point* text = mCaption.data();
     const size_t units = mCaption.length();
@@ -390,6 +412,11 @@ void TextAreaOverlayElement::updatePositionGeometry() {
         mPixelWidth = ownWidth;
         mWidth = largestWidth;
     }
+}
+
+void TextAreaOverlayElement::_updateRenderQueue(RenderQueue* queue) {
+    if (!mFont.isNull() && !ensureFontLoaded()) return;
+    OverlayElement::_updateRenderQueue(queue);
 }
 
 void TextAreaOverlayElement::updateColours() {

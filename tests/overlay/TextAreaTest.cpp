@@ -298,3 +298,49 @@ TEST_F(TextAreaTest, AnOverlayScriptMakesATextArea) {
     EXPECT_EQ(label->getAlignment(), TextAreaOverlayElement::Right);
     EXPECT_EQ(label->getCaption().asUTF8(), "Fps: 60");
 }
+
+TEST_F(TextAreaTest, ATemplateHandsItsTextSettingsToItsCopies) {
+    DataStreamPtr s = textStream("lines.overlay", "template element TextArea(Line)\n{\n"
+                                                  "    metrics_mode pixels\n"
+                                                  "    left 10\n"
+                                                  "    font_name Boxes\n"
+                                                  "    char_height 18\n"
+                                                  "    space_width 7\n"
+                                                  "    colour_top 1 0 0\n"
+                                                  "    colour_bottom 0 0 1\n"
+                                                  "    alignment center\n"
+                                                  "}\n"
+                                                  "overlay Lines\n{\n"
+                                                  "    container TestBox(Lines/Frame)\n    {\n"
+                                                  "        element TextArea(Lines/One) : Line\n        {\n"
+                                                  "            caption one\n"
+                                                  "        }\n    }\n}\n");
+    om->parseScript(s, group);
+    auto* line = static_cast<TextAreaOverlayElement*>(om->getOverlayElement("Lines/One"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getMetricsMode(), GMM_PIXELS);
+    EXPECT_EQ(line->getLeft(), 10.0f);
+    EXPECT_EQ(line->getFontName(), "Boxes");
+    EXPECT_EQ(line->getCharHeight(), 18.0f);
+    EXPECT_EQ(line->getSpaceWidth(), 7.0f);
+    EXPECT_EQ(line->getColourTop(), ColourValue(1, 0, 0, 1));
+    EXPECT_EQ(line->getColourBottom(), ColourValue(0, 0, 1, 1));
+    EXPECT_EQ(line->getAlignment(), TextAreaOverlayElement::Center);
+    EXPECT_EQ(line->getCaption().asUTF8(), "one");
+}
+
+TEST_F(TextAreaTest, AFontThatCannotLoadLeavesTheTextUndrawnAndTheFrameGoingOn) {
+    FontPtr lost = FontManager::getSingleton().create("Lost", group).staticCast<Font>();
+    lost->setType(FT_IMAGE);
+    lost->setSource("no-such-image.png");
+    area->setFontName("Lost");
+    area->setCaption("AW");
+    std::vector<Quad> quads;
+    ASSERT_NO_THROW(quads = draw());
+    EXPECT_TRUE(quads.empty());
+    EXPECT_TRUE(area->getMaterial().isNull());
+    EXPECT_TRUE(log.contains("TextAreaOverlayElement: font Lost of area could not be loaded; the text is not drawn"));
+    // Another font draws again.
+    area->setFontName("Boxes");
+    EXPECT_EQ(draw().size(), 2u);
+}
