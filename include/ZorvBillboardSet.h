@@ -187,6 +187,11 @@ public:
     void beginBillboards(size_t numBillboards = 0);
     /// Writes one billboard; dropped past the locked capacity, skipped when culled.
     void injectBillboard(const Billboard& bb);
+    /**
+     * @brief Injects every particle as a billboard (position, colour, rotation, own size and,
+     * for the self types, normalised direction), as `injectBillboard` would one by one.
+     */
+    void _injectParticles(const ParticleList& particles);
     /// Unlocks the vertex buffer.
     void endBillboards();
     /// Sorts the active billboards back to front for `cam` (stable).

@@ -169,25 +169,7 @@ void BillboardParticleRenderer::_updateRenderQueue(RenderQueue* queue, ParticleL
     BillboardSet& set = *mBillboardSet;
     set.setCullIndividually(cullIndividually);
     set.beginBillboards(currentParticles.size());
-    const BillboardType type = set.getBillboardType();
-    const bool ownDirection = type == BBT_ORIENTED_SELF || type == BBT_PERPENDICULAR_SELF;
-    // One billboard value carries each particle in turn: nothing is allocated per particle.
-    Billboard bb;
-    for (const Particle* p : currentParticles) {
-        bb.mPosition = p->position;
-        if (ownDirection) {
-            bb.mDirection = p->direction;
-            bb.mDirection.normalise();
-        }
-        bb.mColour = p->colour;
-        bb.mRotation = p->getRotation();
-        bb.mOwnDimensions = p->hasOwnDimensions();
-        if (bb.mOwnDimensions) {
-            bb.mWidth = p->getOwnWidth();
-            bb.mHeight = p->getOwnHeight();
-        }
-        set.injectBillboard(bb);
-    }
+    set._injectParticles(currentParticles);
     set.endBillboards();
     set._updateRenderQueue(queue);
 }

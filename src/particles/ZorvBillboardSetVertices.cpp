@@ -2,6 +2,7 @@
 #include "ZorvBillboardSet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ZorvCamera.h"
@@ -9,6 +10,7 @@
 #include "ZorvHardwareIndexBuffer.h"
 #include "ZorvLogManager.h"
 #include "ZorvMatrix3.h"
+#include "ZorvParticle.h"
 #include "ZorvPackedColour.h"
 #include "ZorvRenderOperation.h"
 #include "ZorvRenderSystem.h"
@@ -43,6 +45,22 @@ inline float* writeVertex(float* p, const Vector3& pos, uint32 colour, Real u, R
 // The four corners of an unrotated quad: the path nearly every billboard of a frame takes.
 inline float* writeQuad(float* p, const Vector3& pos, const Vector3* offsets, uint32 colour, const FloatRect& r) {
     const float px = pos.x, py = pos.y, pz = pos.z;
+#if defined(__SSE2__)
+    // A quad is 96 bytes, six aligned vectors: stream them past the cache, since the buffer
+    // is only written (and, mapped from the device, often not cached at all).
+    if ((reinterpret_cast<uintptr_t>(p) & 15) == 0) {
+        float c;
+        std::memcpy(&c, &colour, sizeof(c));
+        const Vector3 v0 = offsets[0], v1 = offsets[1], v2 = offsets[2], v3 = offsets[3];
+        _mm_stream_ps(p + 0, _mm_setr_ps(px + v0.x, py + v0.y, pz + v0.z, c));
+        _mm_stream_ps(p + 4, _mm_setr_ps(r.left, r.top, px + v1.x, py + v1.y));
+        _mm_stream_ps(p + 8, _mm_setr_ps(pz + v1.z, c, r.right, r.top));
+        _mm_stream_ps(p + 12, _mm_setr_ps(px + v2.x, py + v2.y, pz + v2.z, c));
+        _mm_stream_ps(p + 16, _mm_setr_ps(r.left, r.bottom, px + v3.x, py + v3.y));
+        _mm_stream_ps(p + 20, _mm_setr_ps(pz + v3.z, c, r.right, r.bottom));
+        return p + 4 * QUAD_VERTEX_FLOATS;
+    }
+#endif
     const float us[4] = {r.left, r.right, r.left, r.right};
     const float vs[4] = {r.top, r.top, r.bottom, r.bottom};
     for (int k = 0; k < 4; ++k) {
@@ -207,7 +225,40 @@ void BillboardSet::injectBillboard(const Billboard& bb) {
     ++mNumVisibleBillboards;
 }
 
+void BillboardSet::_injectParticles(const ParticleList& particles) {
+    const bool ownDirection = mBillboardType == BBT_ORIENTED_SELF || mBillboardType == BBT_PERPENDICULAR_SELF;
+    // Particles carry no texture choice: they all use the first entry.
+    const FloatRect rect = mTextureCoords[0];
+    Billboard bb;
+    for (const Particle* p : particles) {
+        if (mNumVisibleBillboards >= mLockedCapacity || !mLockPtr) return;
+        if (mSharedQuadFill && !p->hasOwnDimensions() && p->getRotation() == Radian(0)) {
+            // The common case, written without going through a billboard.
+            mLockPtr = writeQuad(mLockPtr, p->position, mVOffset, packColour(p->colour, mColourType), rect);
+            ++mNumVisibleBillboards;
+            continue;
+        }
+        bb.mPosition = p->position;
+        if (ownDirection) {
+            bb.mDirection = p->direction;
+            bb.mDirection.normalise();
+        }
+        bb.mColour = p->colour;
+        bb.mRotation = p->getRotation();
+        bb.mOwnDimensions = p->hasOwnDimensions();
+        if (bb.mOwnDimensions) {
+            bb.mWidth = p->getOwnWidth();
+            bb.mHeight = p->getOwnHeight();
+        }
+        injectBillboard(bb);
+    }
+}
+
 void BillboardSet::endBillboards() {
+#if defined(__SSE2__)
+    // The streamed stores must be visible before the buffer is handed back.
+    _mm_sfence();
+#endif
     if (mLockPtr) mMainBuf->unlock();
     mLockPtr = nullptr;
 }

@@ -89,6 +89,18 @@ TEST_F(BillboardRendererTest, LiveParticlesBecomeTheBillboardsOfOneSet) {
     rs->convertColourValue(ColourValue::Green, &green);
     EXPECT_EQ(v[1].colour, green);
 
+    // Facing the camera, default-sized particles take the direct path and sized ones the
+    // general one, in the same fill and in order.
+    ASSERT_TRUE(renderer->setParameter("billboard_type", "point"));
+    v = frame();
+    ASSERT_EQ(v.size(), 8u);
+    expectCorner(v[0], 95, 5, 0, "direct path");
+    expectCorner(v[3], 105, -5, 0, "direct path");
+    EXPECT_EQ(v[2].colour, green);
+    EXPECT_EQ(v[3].u, 1);
+    expectCorner(v[4], -2, 3, 0, "own size");
+    expectCorner(v[7], 2, -3, 0, "own size");
+
     // Queued through the scene: one draw of both quads.
     system->setBounds(AxisAlignedBox(-200, -200, -200, 200, 200, 200));
     control->clearJournal();
