@@ -70,9 +70,12 @@ public:
 class StatsWriter : public Zorv::FrameListener {
 public:
     explicit StatsWriter(Zorv::RenderTarget* target) : mTarget(target) {}
-    bool frameStarted(const Zorv::FrameEvent&) override {
+    bool frameStarted(const Zorv::FrameEvent& evt) override {
+        // The window averages over whole seconds; a short run shows the last frame's own rate.
+        float rate = mTarget->getLastFPS();
+        if (rate <= 0 && evt.timeSinceLastFrame > 0) rate = 1.0f / evt.timeSinceLastFrame;
         char fps[32];
-        std::snprintf(fps, sizeof(fps), "%.1f", mTarget->getLastFPS());
+        std::snprintf(fps, sizeof(fps), "%.1f", rate);
         set("Zorv/Stats/FPS", Zorv::String("FPS: ") + fps);
         set("Zorv/Stats/Triangles", "Triangles: " + std::to_string(mTarget->getTriangleCount()));
         set("Zorv/Stats/Batches", "Batches: " + std::to_string(mTarget->getBatchCount()));
