@@ -344,3 +344,15 @@ TEST_F(TextAreaTest, AFontThatCannotLoadLeavesTheTextUndrawnAndTheFrameGoingOn) 
     area->setFontName("Boxes");
     EXPECT_EQ(draw().size(), 2u);
 }
+
+TEST_F(TextAreaTest, AUtf8CaptionParameterDrawsOneQuadPerCharacter) {
+    FontPtr boxes = area->getFont();
+    boxes->setGlyphTexCoords(0xE9, 0, 0, 0.25f, 0.5f, 1);    // é
+    boxes->setGlyphTexCoords(0x20AC, 0, 0, 0.75f, 0.5f, 1); // €
+    ASSERT_TRUE(area->setParameter("caption", "\xC3\xA9\xE2\x82\xAC"));
+    const std::vector<Quad> q = draw();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_NEAR(q[0].right - q[0].left, 0.075f, 1e-5);
+    EXPECT_NEAR(q[1].right - q[1].left, 0.225f, 1e-5);
+    EXPECT_EQ(q[1].u2, 0.75f);
+}
