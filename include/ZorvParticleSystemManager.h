@@ -24,6 +24,7 @@ class ParticleSystem;
 class ParticleSystemFactory;
 class ParticleSystemRenderer;
 class ParticleSystemRendererFactory;
+class ResourceGroupListener;
 
 /**
  * @brief Keeps the particle system templates (owned) and the factories plug-ins register (not
@@ -124,6 +125,8 @@ protected:
     std::unique_ptr<ParticleSystemFactory> mFactory;
     /// The billboard renderer factory, once `_initialise` made it.
     std::unique_ptr<ParticleSystemRendererFactory> mBillboardRendererFactory;
+    /// Drops a group's script-made templates when its scripts are parsed again.
+    std::unique_ptr<ResourceGroupListener> mGroupListener;
 };
 
 } // namespace Zorv

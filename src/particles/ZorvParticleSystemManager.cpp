@@ -18,14 +18,55 @@ template <> ParticleSystemManager* Singleton<ParticleSystemManager>::msSingleton
 ParticleSystemManager& ParticleSystemManager::getSingleton() { return Singleton<ParticleSystemManager>::getSingleton(); }
 ParticleSystemManager* ParticleSystemManager::getSingletonPtr() { return msSingleton; }
 
+namespace {
+
+// A group whose scripts are parsed again (after a clear, say) defines its templates again: the
+// templates its earlier parse made go first, so that they do not clash. Templates made in code
+// (no origin) stay.
+class ScriptTemplateCleaner : public ResourceGroupListener {
+public:
+    explicit ScriptTemplateCleaner(ParticleSystemManager* manager) : mManager(manager) {}
+    void resourceGroupScriptingStarted(const String& groupName, size_t) override {
+        std::vector<String> stale;
+        ParticleSystemManager::ParticleSystemTemplateIterator it = mManager->getTemplateIterator();
+        while (it.hasMoreElements()) {
+            ParticleSystem* t = it.peekNextValue();
+            if (t->getResourceGroupName() == groupName && !t->getOrigin().empty()) stale.push_back(it.peekNextKey());
+            it.moveNext();
+        }
+        for (const String& name : stale) mManager->removeTemplate(name, true);
+    }
+    void scriptStarted(const String&, bool&) override {}
+    void scriptEnded(const String&, bool) override {}
+    void resourceGroupScriptingEnded(const String&) override {}
+    void resourceGroupLoadStarted(const String&, size_t) override {}
+    void resourceLoadStarted(const ResourcePtr&) override {}
+    void resourceLoadEnded() override {}
+    void worldGeometryStageStarted(const String&) override {}
+    void worldGeometryStageEnded() override {}
+    void resourceGroupLoadEnded(const String&) override {}
+
+private:
+    ParticleSystemManager* mManager;
+};
+
+} // namespace
+
 ParticleSystemManager::ParticleSystemManager() : mFactory(new ParticleSystemFactory()) {
-    if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) rgm->_registerScriptLoader(this);
+    if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) {
+        rgm->_registerScriptLoader(this);
+        mGroupListener = std::make_unique<ScriptTemplateCleaner>(this);
+        rgm->addResourceGroupListener(mGroupListener.get());
+    }
 }
 
 ParticleSystemManager::~ParticleSystemManager() {
     // Templates first: they hand their emitters, affectors and renderers back to the factories.
     removeAllTemplates(true);
-    if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) rgm->_unregisterScriptLoader(this);
+    if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) {
+        rgm->_unregisterScriptLoader(this);
+        if (mGroupListener) rgm->removeResourceGroupListener(mGroupListener.get());
+    }
     if (mBillboardRendererFactory) {
         auto it = mRendererFactories.find(mBillboardRendererFactory->getType());
         if (it != mRendererFactories.end() && it->second == mBillboardRendererFactory.get())

@@ -51,6 +51,28 @@ TEST_F(RendererTest, MediaEffectsCompileAndRun) {
     rgm.destroyResourceGroup("ZorvMedia");
 }
 
+TEST_F(RendererTest, ParsingAGroupAgainReplacesItsScriptTemplatesAndKeepsCodeOnes) {
+    const std::string media =
+        (std::filesystem::path(ZORV_TEST_DATA_DIR).parent_path().parent_path() / "media").string();
+    ResourceGroupManager& rgm = ResourceGroupManager::getSingleton();
+    rgm.createResourceGroup("ZorvMedia");
+    rgm.addResourceLocation(media, "FileSystem", "ZorvMedia");
+    rgm.addResourceLocation(media + "/particles", "FileSystem", "ZorvMedia");
+    psm->createTemplate("Zorv/Test/InCode", "ZorvMedia");
+    ZorvTest::RecordingListener listener;
+    ScriptCompilerManager::getSingleton().setListener(&listener);
+    rgm.initialiseResourceGroup("ZorvMedia");
+    ParticleSystem* first = psm->getTemplate("Zorv/Smoke");
+    ASSERT_NE(first, nullptr);
+    rgm.clearResourceGroup("ZorvMedia");
+    rgm.initialiseResourceGroup("ZorvMedia");
+    ScriptCompilerManager::getSingleton().setListener(nullptr);
+    EXPECT_EQ(listener.errors, std::vector<std::string>{}) << "no duplicate templates";
+    EXPECT_NE(psm->getTemplate("Zorv/Smoke"), nullptr);
+    EXPECT_NE(psm->getTemplate("Zorv/Test/InCode"), nullptr);
+    rgm.destroyResourceGroup("ZorvMedia");
+}
+
 TEST_F(RendererTest, SortingOrdersParticlesBackToFront) {
     Camera* cam = sm->createCamera("cam");
     sm->getRootSceneNode()->createChildSceneNode(Vector3(0, 0, 100))->attachObject(cam);
