@@ -391,3 +391,10 @@ TEST_F(BillboardSetTest, SceneDrawsTheSetInOneCallThroughItsFactory) {
     sm->destroyBillboardSet("through factory");
     EXPECT_FALSE(sm->hasBillboardSet("through factory"));
 }
+
+TEST(BillboardSetWithoutRenderSystem, PointRenderingStaysOffWithoutPointSprites) {
+    BillboardSet set("no device", 4);
+    set.setPointRenderingEnabled(true);
+    EXPECT_FALSE(set.isPointRenderingEnabled());
+    EXPECT_EQ(set.getMaterialName(), "BaseWhite") << "the name is kept for when materials exist";
+}
