@@ -1,6 +1,7 @@
 #include "ZorvRenderable.h"
 
 #include "ZorvException.h"
+#include "ZorvMaterial.h"
 
 namespace Zorv {
 
@@ -12,9 +13,9 @@ Renderable::Renderable() = default;
 Renderable::~Renderable() { delete mRenderSystemData; }
 
 Technique* Renderable::getTechnique() const {
-    // Choosing a technique is the material's job (best technique for LOD 0 and this renderable);
-    // until materials can do that there is no technique to give.
-    return nullptr;
+    // The material chooses: its best technique for LOD 0 and this renderable.
+    const MaterialPtr& material = getMaterial();
+    return material.isNull() ? nullptr : material->getBestTechnique(0, this);
 }
 
 bool Renderable::preRender(SceneManager*, RenderSystem*) { return true; }

@@ -288,3 +288,47 @@ TEST_F(ScenePipelineTest, OnlyLightsWhoseRangeReachesTheFrustumAffectIt) {
     EXPECT_NE(std::find(affecting.begin(), affecting.end(), sun), affecting.end());
     EXPECT_EQ(affecting.size(), 2u);
 }
+
+namespace {
+/// A renderable that names its material and leaves the technique to the base class.
+class MaterialOnlyRenderable : public Renderable {
+public:
+    explicit MaterialOnlyRenderable(const MaterialPtr& m) : material(m) {}
+    const MaterialPtr& getMaterial() const override { return material; }
+    void getRenderOperation(RenderOperation& op) override {
+        op.operationType = RenderOperation::OP_TRIANGLE_LIST;
+        op.useIndexes = false;
+        op.vertexData = nullptr;
+    }
+    void getWorldTransforms(Matrix4* xform) const override { *xform = Matrix4::IDENTITY; }
+    Real getSquaredViewDepth(const Camera*) const override { return 0; }
+    const LightList& getLights() const override { return lights; }
+    MaterialPtr material;
+    LightList lights;
+};
+
+class MaterialOnlyObject : public TestObject {
+public:
+    explicit MaterialOnlyObject(const MaterialPtr& m) : TestObject(MaterialPtr()), plain(m) {}
+    void _updateRenderQueue(RenderQueue* q) override { q->addRenderable(&plain); }
+    void visitRenderables(Renderable::Visitor* v, bool) override { v->visit(&plain, 0, false); }
+    MaterialOnlyRenderable plain;
+};
+} // namespace
+
+// Simple renderables, overlays and billboards name only their material: they must draw with it,
+// not with the plain white default.
+TEST_F(ScenePipelineTest, ARenderableThatNamesOnlyItsMaterialDrawsWithThatMaterialsBestTechnique) {
+    pass->setDiffuse(0.25f, 0.5f, 0.75f, 1.0f);
+    object->detachFromParent();
+    MaterialOnlyObject plainObject(material);
+    sm->getRootSceneNode()->attachObject(&plainObject);
+    EXPECT_EQ(plainObject.plain.getTechnique(), material->getTechnique(0));
+
+    renderFrame();
+    const std::vector<std::string> surfaces = calls("_setSurfaceParams");
+    plainObject.detachFromParent();
+    ASSERT_EQ(surfaces.size(), 1u);
+    // ambient, then the diffuse set above
+    EXPECT_NE(surfaces[0].find(" 0.25 0.5 0.75 1 "), std::string::npos) << surfaces[0];
+}
