@@ -299,6 +299,23 @@ TEST_F(BillboardSetTest, PoolGrowthAndLimits) {
     EXPECT_EQ(external.createBillboard(Vector3::ZERO), nullptr);
 }
 
+TEST_F(BillboardSetTest, WithoutAutoUpdateTheBufferIsRefilledOnlyWhenToldOfAChange) {
+    BillboardSet& s = makeSet();
+    s.setAutoUpdate(false);
+    Billboard* bb = s.createBillboard(Vector3::ZERO);
+    frame();
+    EXPECT_NEAR(vertices()[0].x, -50, 1e-4);
+    bb->setPosition(100, 0, 0);
+    frame();
+    EXPECT_NEAR(vertices()[0].x, -50, 1e-4) << "the static buffer keeps the old fill";
+    s.notifyBillboardDataChanged();
+    frame();
+    EXPECT_NEAR(vertices()[0].x, 50, 1e-4);
+    RenderOperation op;
+    s.getRenderOperation(op);
+    EXPECT_EQ(op.vertexData->vertexBufferBinding->getBuffer(0)->getUsage(), HardwareBuffer::USAGE_STATIC_WRITE_ONLY);
+}
+
 TEST_F(BillboardSetTest, BoundsCoverTheBillboardsWithTheLargerDimension) {
     BillboardSet& s = makeSet();
     s.setDefaultDimensions(10, 4);
