@@ -157,7 +157,12 @@ public:
     virtual void copyFromTemplate(OverlayElement* templateOverlay);
     /// A new element of this type named `instanceName` + "/" + own name, with these parameters.
     virtual OverlayElement* clone(const String& instanceName);
+    /// The template this element was copied from; null once that template is destroyed.
     const OverlayElement* getSourceTemplate() const { return mSourceTemplate; }
+    /// Forgets `templ` as the source template; the manager calls this when it destroys a template.
+    void _notifyTemplateDestroyed(const OverlayElement* templ) {
+        if (mSourceTemplate == templ) mSourceTemplate = nullptr;
+    }
 
     // Renderable
     void getWorldTransforms(Matrix4* xform) const override;

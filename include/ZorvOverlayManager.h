@@ -103,6 +103,8 @@ private:
     ElementMap& getElementMap(bool isTemplate) { return isTemplate ? mTemplates : mInstances; }
     OverlayElement* getOverlayElementImpl(const String& name, ElementMap& elementMap);
     void destroyOverlayElementImpl(OverlayElement* pInstance, ElementMap& elementMap);
+    /// Clears every element's pointer to a template that is going away.
+    void forgetTemplate(const OverlayElement* templ);
 
     // The line-based script reader.
     bool parseChildren(DataStreamPtr& chunk, const String& line, Overlay* pOverlay, bool isTemplate,

@@ -37,6 +37,7 @@ OverlayManager::~OverlayManager() {
         while (!elements.empty()) {
             OverlayElement* element = elements.begin()->second;
             elements.erase(elements.begin());
+            if (isTemplate) forgetTemplate(element);
             auto fact = mFactories.find(element->getTypeName());
             if (fact != mFactories.end())
                 fact->second->destroyOverlayElement(element);
@@ -171,7 +172,13 @@ void OverlayManager::destroyOverlayElementImpl(OverlayElement* pInstance, Elemen
         ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Cannot locate factory for element type " + pInstance->getTypeName(),
                     "OverlayManager::destroyOverlayElement");
     elementMap.erase(pInstance->getName());
+    if (&elementMap == &mTemplates) forgetTemplate(pInstance);
     fact->second->destroyOverlayElement(pInstance);
+}
+
+void OverlayManager::forgetTemplate(const OverlayElement* templ) {
+    for (auto& entry : mInstances) entry.second->_notifyTemplateDestroyed(templ);
+    for (auto& entry : mTemplates) entry.second->_notifyTemplateDestroyed(templ);
 }
 
 void OverlayManager::destroyAllOverlayElements(bool isTemplate) {
@@ -183,6 +190,7 @@ void OverlayManager::destroyAllOverlayElements(bool isTemplate) {
             ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Cannot locate factory for element " + element->getTypeName(),
                         "OverlayManager::destroyAllOverlayElements");
         elementMap.erase(elementMap.begin());
+        if (isTemplate) forgetTemplate(element);
         fact->second->destroyOverlayElement(element);
     }
 }

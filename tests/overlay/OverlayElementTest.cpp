@@ -236,6 +236,10 @@ TEST_F(OverlayTest, TemplatesAndClonesCopyParametersAndChildren) {
         EXPECT_EQ(e.getSource(), "OverlayManager::getOverlayElementImpl");
     }
     EXPECT_FALSE(om->hasOverlayElement("Y"));
+
+    // Destroying the template leaves its copies without a dangling source.
+    om->destroyOverlayElement("T", true);
+    EXPECT_EQ(x->getSourceTemplate(), nullptr);
 }
 
 TEST_F(OverlayTest, ManagerErrorsCarryTheirTexts) {
