@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ZorvBillboardSet.h"
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
+#include "ZorvPackedColour.h"
 #include "ZorvSceneNode.h"
 #include "ZorvStringConverter.h"
 #include "ZorvVertexIndexData.h"
@@ -414,4 +416,16 @@ TEST(BillboardSetWithoutRenderSystem, PointRenderingStaysOffWithoutPointSprites)
     set.setPointRenderingEnabled(true);
     EXPECT_FALSE(set.isPointRenderingEnabled());
     EXPECT_EQ(set.getMaterialName(), "BaseWhite") << "the name is kept for when materials exist";
+}
+
+TEST(PackedColourTest, PacksLikeTheColourValueInBothLayouts) {
+    const ColourValue cases[] = {{1, 0.5f, 0.25f, 0.75f}, {2, -1, 0.3f, 0.5f}, {0.1f, 0.2f, 0.3f, 0.4f},
+                                 {0, 0, 0, 0},            {1, 1, 1, 1}};
+    for (const ColourValue& c : cases) {
+        EXPECT_EQ(packColour(c, VET_COLOUR_ARGB), c.getAsARGB()) << c.r << " " << c.g << " " << c.b << " " << c.a;
+        EXPECT_EQ(packColour(c, VET_COLOUR_ABGR), c.getAsABGR()) << c.r << " " << c.g << " " << c.b << " " << c.a;
+    }
+    // A channel that is not a number packs as 0 rather than as whatever the conversion gives.
+    const ColourValue nan(std::numeric_limits<Real>::quiet_NaN(), 1, 0, 1);
+    EXPECT_EQ(packColour(nan, VET_COLOUR_ABGR), ColourValue(0, 1, 0, 1).getAsABGR());
 }
