@@ -438,10 +438,12 @@ const AxisAlignedBox& Entity::getWorldBoundingBox(bool derive) const {
 }
 
 const Sphere& Entity::getWorldBoundingSphere(bool derive) const {
-    if (derive) {
-        for (const auto& child : mChildObjectList) child.second->getWorldBoundingSphere(true);
-    }
-    return MovableObject::getWorldBoundingSphere(derive);
+    if (!derive) return mWorldBoundingSphere;
+    for (const auto& child : mChildObjectList) child.second->getWorldBoundingSphere(true);
+    MovableObject::getWorldBoundingSphere(true);
+    // The entity's radius carries its node's scale already; the base would scale it a second time.
+    mWorldBoundingSphere.setRadius(getBoundingRadius());
+    return mWorldBoundingSphere;
 }
 
 void Entity::setMeshLodBias(Real factor, unsigned short maxDetailIndex, unsigned short minDetailIndex) {

@@ -1,6 +1,7 @@
 #include "ZorvMovableObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ZorvAssert.h"
 #include "ZorvCamera.h"
@@ -126,7 +127,8 @@ const Sphere& MovableObject::getWorldBoundingSphere(bool derive) const {
     if (derive) {
         if (mParentNode) {
             const Vector3& scl = mParentNode->_getDerivedScale();
-            Real factor = std::max(std::max(scl.x, scl.y), scl.z);
+            // A mirrored node still scales the sphere by its largest magnitude.
+            Real factor = std::max(std::max(std::fabs(scl.x), std::fabs(scl.y)), std::fabs(scl.z));
             mWorldBoundingSphere.setRadius(getBoundingRadius() * factor);
             mWorldBoundingSphere.setCenter(mParentNode->_getDerivedPosition());
         } else {

@@ -8,6 +8,11 @@
 #include "ZorvSubEntity.h"
 #include "ZorvSubMesh.h"
 #include "ZorvVisibleObjectsBoundsInfo.h"
+#include "ZorvMesh.h"
+#include "ZorvSphere.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Zorv;
 
@@ -184,4 +189,20 @@ TEST_F(EntityTest, CreationErrorsAndDestroyingAllLeaveNodesClean) {
     EXPECT_EQ(node->numAttachedObjects(), 0u);
     EXPECT_FALSE(sm->hasEntity("a"));
     EXPECT_EQ(drawsInFrame(), 0u);
+}
+
+// The world sphere scales the mesh radius once by the node's largest scale magnitude, mirrored or not.
+TEST_F(EntityTest, TheWorldSphereScalesTheMeshRadiusOnceByTheLargestScaleMagnitude) {
+    Entity* cube = sm->createEntity("cube", SceneManager::PT_CUBE);
+    SceneNode* node = sm->getRootSceneNode()->createChildSceneNode(Vector3(5, 0, 0));
+    node->attachObject(cube);
+    const Real meshRadius = cube->getMesh()->getBoundingSphereRadius();
+    for (const Vector3& scale : {Vector3(2, 1, 1), Vector3(-3, 1, 1), Vector3(1, -0.5f, 1)}) {
+        node->setScale(scale);
+        node->_update(true, false);
+        const Real largest = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+        const Sphere& sphere = cube->getWorldBoundingSphere(true);
+        EXPECT_FLOAT_EQ(sphere.getRadius(), meshRadius * largest) << scale;
+        EXPECT_EQ(sphere.getCenter(), Vector3(5, 0, 0));
+    }
 }
