@@ -16,10 +16,11 @@ namespace Zorv {
 
 namespace {
 
-// Every live queue; the library renders on one thread, so no lock.
+// Every live queue; the library renders on one thread, so no lock. Never destroyed: a scene kept
+// in a static object may drop its queues after this file's statics are gone.
 std::vector<RenderQueue*>& liveQueues() {
-    static std::vector<RenderQueue*> queues;
-    return queues;
+    static auto* queues = new std::vector<RenderQueue*>();
+    return *queues;
 }
 
 } // namespace
