@@ -51,6 +51,9 @@ protected:
     virtual void readFileHeader(DataStreamPtr& stream);
     /// Reads a chunk header, remembers its length in `mCurrentstreamLen` and returns its id.
     virtual unsigned short readChunk(DataStreamPtr& stream);
+    /// True when nothing is left to read. A file stream reports its end only after a read has
+    /// failed there, so the position is checked against a known size as well.
+    static bool atEnd(const DataStreamPtr& stream);
     virtual void flipToLittleEndian(void* pData, size_t size, size_t count = 1);
     virtual void flipFromLittleEndian(void* pData, size_t size, size_t count = 1);
     /// Reverses the bytes of `count` consecutive items of `size` bytes.

@@ -44,12 +44,12 @@ SkeletonSerializer::SkeletonSerializer() {
 
 SkeletonSerializer::~SkeletonSerializer() = default;
 
-unsigned short SkeletonSerializer::nextChunk(DataStreamPtr& stream) { return stream->eof() ? 0 : readChunk(stream); }
+unsigned short SkeletonSerializer::nextChunk(DataStreamPtr& stream) { return atEnd(stream) ? 0 : readChunk(stream); }
 
 void SkeletonSerializer::importSkeleton(DataStreamPtr& stream, Skeleton* pSkel) {
     determineEndianness(stream);
     readFileHeader(stream);
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         switch (readChunk(stream)) {
         case SKEL_CHUNK_BONE:
             readBone(stream, pSkel);

@@ -39,7 +39,7 @@ void MeshSerializerImpl::importMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSeri
     mEdgeListsRead = false;
     determineEndianness(stream);
     readFileHeader(stream);
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID == M_MESH) readMesh(stream, pMesh, listener);
         // Any other top-level chunk is passed over: reading goes on right after its header.
@@ -53,7 +53,7 @@ void MeshSerializerImpl::readMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSerial
     bool skeletallyAnimated = false;
     readBools(stream, &skeletallyAnimated, 1);
 
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         switch (streamID) {
         case M_GEOMETRY:
@@ -195,7 +195,7 @@ void MeshSerializerImpl::readSubMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSer
     sm->indexData = indices;
 
     if (!sm->useSharedVertices) {
-        const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
+        const unsigned short streamID = atEnd(stream) ? 0 : readChunk(stream);
         if (streamID != M_GEOMETRY) {
             ZORV_EXCEPT(Exception::ERR_INTERNAL, "Missing geometry data in mesh file",
                         "MeshSerializerImpl::readSubMesh");
@@ -204,7 +204,7 @@ void MeshSerializerImpl::readSubMesh(DataStreamPtr& stream, Mesh* pMesh, MeshSer
         readGeometry(stream, pMesh, sm->vertexData);
     }
 
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         switch (streamID) {
         case M_SUBMESH_OPERATION:
@@ -247,7 +247,7 @@ void MeshSerializerImpl::readGeometry(DataStreamPtr& stream, Mesh* pMesh, Vertex
     readInts(stream, &vertexCount, 1);
     dest->vertexCount = vertexCount;
 
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID == M_GEOMETRY_VERTEX_DECLARATION) {
             readGeometryVertexDeclaration(stream, pMesh, dest);
@@ -267,7 +267,7 @@ void MeshSerializerImpl::readGeometry(DataStreamPtr& stream, Mesh* pMesh, Vertex
 }
 
 void MeshSerializerImpl::readGeometryVertexDeclaration(DataStreamPtr& stream, Mesh* pMesh, VertexData* dest) {
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_GEOMETRY_VERTEX_ELEMENT) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));
@@ -305,7 +305,7 @@ void MeshSerializerImpl::readGeometryVertexBuffer(DataStreamPtr& stream, Mesh* p
     readShorts(stream, &bindIndex, 1);
     readShorts(stream, &vertexSize, 1);
 
-    const unsigned short headerID = stream->eof() ? 0 : readChunk(stream);
+    const unsigned short headerID = atEnd(stream) ? 0 : readChunk(stream);
     if (headerID != M_GEOMETRY_VERTEX_BUFFER_DATA) {
         ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Can't find vertex buffer data area",
                     "MeshSerializerImpl::readGeometryVertexBuffer");
@@ -407,7 +407,7 @@ void MeshSerializerImpl::readMeshLodLevels(DataStreamPtr& stream, Mesh* pMesh, b
     checkAvailable(stream, uint64(numLevels - 1) * STREAM_OVERHEAD_SIZE, "the LOD levels");
     pMesh->_setLodInfo(numLevels, manual);
     for (unsigned short i = 1; i < numLevels; ++i) {
-        const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
+        const unsigned short streamID = atEnd(stream) ? 0 : readChunk(stream);
         if (streamID != M_MESH_LOD_USAGE) {
             ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Missing M_MESH_LOD_USAGE stream in " + pMesh->getName(),
                         "MeshSerializerImpl::readMeshLodInfo");
@@ -427,7 +427,7 @@ void MeshSerializerImpl::readMeshLodLevels(DataStreamPtr& stream, Mesh* pMesh, b
 
 void MeshSerializerImpl::readMeshLodUsageManual(DataStreamPtr& stream, Mesh* pMesh, unsigned short,
                                                 MeshLodUsage& usage) {
-    const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
+    const unsigned short streamID = atEnd(stream) ? 0 : readChunk(stream);
     if (streamID != M_MESH_LOD_MANUAL) {
         ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Missing M_MESH_LOD_MANUAL stream in " + pMesh->getName(),
                     "MeshSerializerImpl::readMeshLodUsageManual");
@@ -441,7 +441,7 @@ void MeshSerializerImpl::readMeshLodUsageGenerated(DataStreamPtr& stream, Mesh* 
     usage.manualName = "";
     usage.manualMesh.reset();
     for (unsigned short i = 0; i < pMesh->getNumSubMeshes(); ++i) {
-        const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
+        const unsigned short streamID = atEnd(stream) ? 0 : readChunk(stream);
         if (streamID != M_MESH_LOD_GENERATED) {
             ZORV_EXCEPT(Exception::ERR_ITEM_NOT_FOUND, "Missing M_MESH_LOD_GENERATED stream in " + pMesh->getName(),
                         "MeshSerializerImpl::readMeshLodUsageGenerated");
@@ -472,7 +472,7 @@ void MeshSerializerImpl::readBoundsInfo(DataStreamPtr& stream, Mesh* pMesh) {
 
 void MeshSerializerImpl::readSubMeshNameTable(DataStreamPtr& stream, Mesh* pMesh) {
     std::map<unsigned short, String> subMeshNames;
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_SUBMESH_NAME_TABLE_ELEMENT) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));

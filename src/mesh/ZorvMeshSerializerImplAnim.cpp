@@ -33,7 +33,7 @@ void checkFinite(float v, const char* what, DataStreamPtr& stream, const String&
 
 void MeshSerializerImpl::readEdgeList(DataStreamPtr& stream, Mesh*) {
     mEdgeListsRead = true;
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_EDGE_LIST_LOD) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));
@@ -80,7 +80,7 @@ void MeshSerializerImpl::readEdgeListLodInfo(DataStreamPtr& stream, EdgeData* ed
         edgeData->triangleFaceNormals[t] = Vector4(n[0], n[1], n[2], n[3]);
     }
     for (uint32 g = 0; g < numEdgeGroups; ++g) {
-        const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
+        const unsigned short streamID = atEnd(stream) ? 0 : readChunk(stream);
         if (streamID != M_EDGE_GROUP) {
             ZORV_EXCEPT(Exception::ERR_INTERNAL, "Missing M_EDGE_GROUP stream", "MeshSerializerImpl::readEdgeListLodInfo");
         }
@@ -188,7 +188,7 @@ size_t MeshSerializerImpl::calcEdgeGroupSize(const EdgeData::EdgeGroup& group) {
 // ---- poses ----
 
 void MeshSerializerImpl::readPoses(DataStreamPtr& stream, Mesh* pMesh) {
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_POSE) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));
@@ -203,7 +203,7 @@ void MeshSerializerImpl::readPose(DataStreamPtr& stream, Mesh* pMesh) {
     uint16 target = 0;
     readShorts(stream, &target, 1);
     Pose* pose = pMesh->createPose(target, name);
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_POSE_VERTEX) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));
@@ -251,7 +251,7 @@ size_t MeshSerializerImpl::calcPoseVertexSize() { return STREAM_OVERHEAD_SIZE + 
 // ---- vertex animations ----
 
 void MeshSerializerImpl::readAnimations(DataStreamPtr& stream, Mesh* pMesh) {
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_ANIMATION) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));
@@ -267,7 +267,7 @@ void MeshSerializerImpl::readAnimation(DataStreamPtr& stream, Mesh* pMesh) {
     readFloats(stream, &len, 1);
     checkFinite(len, "the length of an animation", stream, "MeshSerializerImpl::readAnimation");
     Animation* anim = pMesh->createAnimation(name, len);
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_ANIMATION_TRACK) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));
@@ -295,7 +295,7 @@ void MeshSerializerImpl::readAnimationTrack(DataStreamPtr& stream, Animation* an
     }
     VertexAnimationTrack* track =
         anim->createVertexTrack(target, vertexData, static_cast<VertexAnimationType>(type));
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID == M_ANIMATION_MORPH_KEYFRAME) {
             readMorphKeyFrame(stream, track);
@@ -327,7 +327,7 @@ void MeshSerializerImpl::readPoseKeyFrame(DataStreamPtr& stream, VertexAnimation
     readFloats(stream, &time, 1);
     checkFinite(time, "a key frame time", stream, "MeshSerializerImpl::readPoseKeyFrame");
     VertexPoseKeyFrame* kf = track->createVertexPoseKeyFrame(time);
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID != M_ANIMATION_POSE_REF) {
             stream->skip(-static_cast<long>(STREAM_OVERHEAD_SIZE));

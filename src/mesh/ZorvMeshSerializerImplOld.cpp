@@ -59,7 +59,7 @@ void MeshSerializerImpl_v1_3::readEdgeListLodInfo(DataStreamPtr& stream, EdgeDat
     }
     edgeData->isClosed = true;
     for (uint32 g = 0; g < numEdgeGroups; ++g) {
-        const unsigned short streamID = stream->eof() ? 0 : readChunk(stream);
+        const unsigned short streamID = atEnd(stream) ? 0 : readChunk(stream);
         if (streamID != M_EDGE_GROUP) {
             ZORV_EXCEPT(Exception::ERR_INTERNAL, "Missing M_EDGE_GROUP stream",
                         "MeshSerializerImpl_v1_3::readEdgeListLodInfo");
@@ -169,7 +169,7 @@ void MeshSerializerImpl_v1_2::readGeometry(DataStreamPtr& stream, Mesh* pMesh, V
     unsigned short bindIdx = 0;
     readGeometryPositions(bindIdx++, stream, pMesh, dest);
     unsigned short texCoordSet = 0;
-    while (!stream->eof()) {
+    while (!atEnd(stream)) {
         const unsigned short streamID = readChunk(stream);
         if (streamID == M_GEOMETRY_NORMALS) {
             readGeometryNormals(bindIdx++, stream, pMesh, dest);

@@ -72,6 +72,10 @@ void Serializer::readFileHeader(DataStreamPtr& stream) {
     }
 }
 
+bool Serializer::atEnd(const DataStreamPtr& stream) {
+    return stream->eof() || (stream->size() != 0 && stream->tell() >= stream->size());
+}
+
 unsigned short Serializer::readChunk(DataStreamPtr& stream) {
     uint16 id = 0;
     readShorts(stream, &id, 1);

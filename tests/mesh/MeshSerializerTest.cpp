@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "MeshTestSupport.h"
 #include "ZorvAnimation.h"
+#include "ZorvDataStream.h"
 #include "ZorvEdgeListBuilder.h"
 #include "ZorvException.h"
 #include "ZorvHardwareIndexBuffer.h"
@@ -445,3 +447,17 @@ TEST_F(MeshSerializerTest, EveryTruncationFailsCleanlyOrLoadsAPrefix) {
 }
 
 } // namespace
+
+// A file stream reports its end only after a read has failed there; the reader must not take the
+// bytes after the last chunk for another chunk header.
+TEST_F(MeshSerializerTest, ReadsStraightFromAFileStream) {
+    MeshPtr orig = sampleMesh();
+    const std::string path = dir.file("file-stream.mesh");
+    MeshSerializer().exportMesh(orig.get(), path);
+    auto* file = new std::ifstream(path, std::ios::binary);
+    ASSERT_TRUE(file->is_open());
+    DataStreamPtr stream(new FileStreamDataStream(path, file));
+    MeshPtr read = newMesh("file-stream.mesh");
+    MeshSerializer().importMesh(stream, read.get());
+    expectSameMesh(orig.get(), read.get());
+}
