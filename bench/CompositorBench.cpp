@@ -4,10 +4,14 @@
 // scene render only moves from the window into a texture). Every iteration ends with glFinish.
 //
 // The figure is (BM_FrameGreyscaleBlur - BM_FramePlain) / BM_RawGreyscaleBlurPasses, per frame
-// (target: at most 1.2). The raw benchmark runs last: it changes GL state behind the engine.
+// (target: at most 1.2). On a shared machine compare medians of repetitions:
+//   bench_compositor --benchmark_repetitions=5
+// The raw benchmark runs last and puts back the GL state it changes behind the engine's state
+// tracker (random interleaving of the three has hung on llvmpipe: not recommended).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <limits.h>
 #include <memory>
@@ -199,30 +203,92 @@ struct RawPasses {
     }
 };
 
+/// The GL state the raw passes change, saved and put back so that the engine's tracker stays true.
+struct GLStateSnapshot {
+    GLint program = 0, drawFramebuffer = 0, readFramebuffer = 0, activeTexture = 0, texture0 = 0, sampler0 = 0,
+          vao = 0, arrayBuffer = 0, viewport[4] = {};
+    GLboolean depthTest = GL_FALSE, blend = GL_FALSE, cull = GL_FALSE, depthMask = GL_TRUE;
+    GLfloat clearColour[4] = {};
+
+    void save() {
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture0);
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler0);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        depthTest = glIsEnabled(GL_DEPTH_TEST);
+        blend = glIsEnabled(GL_BLEND);
+        cull = glIsEnabled(GL_CULL_FACE);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    }
+    void restore() const {
+        glUseProgram(GLuint(program));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture0));
+        glBindSampler(0, GLuint(sampler0));
+        glActiveTexture(GLenum(activeTexture));
+        glBindVertexArray(GLuint(vao));
+        glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        (depthTest ? glEnable : glDisable)(GL_DEPTH_TEST);
+        (blend ? glEnable : glDisable)(GL_BLEND);
+        (cull ? glEnable : glDisable)(GL_CULL_FACE);
+        glDepthMask(depthMask);
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    }
+};
+
 void BM_RawGreyscaleBlurPasses(benchmark::State& state) {
-    frame();
+    frame().render(); // the engine's context is current, its state as a frame leaves it
+    GLStateSnapshot engineState;
+    engineState.save();
+    static std::unique_ptr<RawPasses> raw;
+    static GLuint vao = 0;
+    if (!raw) {
+        raw.reset(new RawPasses());
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, raw->quad);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat),
+                              reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+        glBindFramebuffer(GL_FRAMEBUFFER, raw->framebuffers[0]);
+        glClearColor(0.1f, 0.2f, 0.4f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // What the engine's quads run with: no depth test, no blending, no culling.
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    RawPasses raw;
-    glBindBuffer(GL_ARRAY_BUFFER, raw.quad);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat),
-                          reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
     glActiveTexture(GL_TEXTURE0);
-    glBindFramebuffer(GL_FRAMEBUFFER, raw.framebuffers[0]);
-    glClearColor(0.1f, 0.2f, 0.4f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    raw.run();
-    for (auto _ : state) raw.run();
+    // The textures' own nearest sampling, as the quad materials ask ("filtering none").
+    glBindSampler(0, 0);
+    raw->run();
+    // The baseline must do the work: the cleared scene, greyscaled and blurred, is in the last texture.
+    GLubyte pixel[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, raw->framebuffers[3]);
+    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const int grey = int((0.299f * 0.1f + 0.587f * 0.2f + 0.114f * 0.4f) * 255 + 0.5f);
+    if (std::abs(pixel[0] - grey) > 2 || std::abs(pixel[1] - grey) > 2 || std::abs(pixel[2] - grey) > 2) {
+        state.SkipWithError("the raw passes did not produce the greyscale scene");
+        engineState.restore();
+        return;
+    }
+    for (auto _ : state) raw->run();
     state.SetItemsProcessed(state.iterations());
+    engineState.restore();
 }
 BENCHMARK(BM_RawGreyscaleBlurPasses)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
