@@ -380,17 +380,19 @@ void GLRenderSystem::_render(const RenderOperation& op) {
     // A program in use reads generic attributes; the fixed-function pipeline its own arrays.
     const GLuint program = state.getProgram();
     const bool glsl = program != 0 && program != GLStateTracker::kUnknown;
-    // An ARB vertex program reads generic attributes and the fixed-function arrays alike.
+    // An ARB vertex program reads generic attributes and the fixed-function arrays alike, and so do
+    // GLSL programs of the compatibility profile through gl_Normal, gl_MultiTexCoord0 and the like:
+    // both are fed (once per vertex array object, not per draw).
     const bool arb = !glsl && state.isProgramARBEnabled(GL_VERTEX_PROGRAM_ARB);
     bool hasDiffuse = false;
     if (glsl || arb) {
         // The binding's own vertex array object while its declaration and buffers are unchanged;
         // bindings of other managers share one set up at every draw.
         GLVertexArrayObject* vao = glBinding ? &glBinding->_getVertexArray() : &mScratchVertexArray;
-        if (glBinding && vao->isCurrentFor(decl, binding, mContext->getGeneration(), arb, mTexCoordSets))
+        if (glBinding && vao->isCurrentFor(decl, binding, mContext->getGeneration(), true, mTexCoordSets))
             state.bindVertexArray(vao->vao);
         else
-            setUpVertexArray(*vao, decl, binding, arb);
+            setUpVertexArray(*vao, decl, binding, true);
         hasDiffuse = vao->hasDiffuse;
     } else {
         hasDiffuse = setFixedArrays(decl, binding, glBinding);

@@ -245,4 +245,62 @@ TEST_F(GLContextTest, ProgramInUseReadsEveryElementAsItsGenericAttribute) {
     EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue::White)) << "fixed-function again";
 }
 
+// Programs written for the compatibility profile read the built-in inputs (gl_Normal,
+// gl_MultiTexCoord0); they must be fed as well as the generic attributes.
+TEST_F(GLContextTest, ProgramInUseReadsTheBuiltInNormalAndTextureCoordinates) {
+    GLContext* context = nullptr;
+    gl().window->getCustomAttribute("GLCONTEXT", &context);
+    ASSERT_NE(context, nullptr);
+    const GLuint fs = compileShader(GL_FRAGMENT_SHADER,
+                                    "#version 120\nvarying vec3 c; void main() { gl_FragColor = vec4(c, 1.0); }\n");
+    auto program = [&](const char* shown) {
+        const GLuint vs = compileShader(GL_VERTEX_SHADER, (std::string("#version 120\nvarying vec3 c;\n"
+                                                                       "void main() { c = ") +
+                                                           shown + "; gl_Position = gl_Vertex; }\n")
+                                                              .c_str());
+        GLuint p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, fs);
+        glLinkProgram(p);
+        glDeleteShader(vs);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        EXPECT_TRUE(ok) << "program did not link";
+        return p;
+    };
+    const GLuint showNormal = program("gl_Normal"), showUv = program("vec3(gl_MultiTexCoord0.xy, 0.0)");
+
+    VertexData data;
+    data.vertexDeclaration->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    data.vertexDeclaration->addElement(0, 12, VET_FLOAT3, SEM_NORMAL);
+    data.vertexDeclaration->addElement(0, 24, VET_FLOAT2, SEM_TEXTURE_COORDINATES);
+    const std::vector<ZorvGLTest::Mesh::Vertex> corners = quad(-1, -1, 1, 1, 0, kRed);
+    std::vector<float> floats;
+    for (const auto& v : corners) floats.insert(floats.end(), {v.x, v.y, v.z, 0.0f, 0.5f, 1.0f, 0.75f, 0.25f});
+    HardwareVertexBufferSharedPtr vb = HardwareBufferManager::getSingleton().createVertexBuffer(
+        32, corners.size(), HardwareBuffer::USAGE_STATIC_WRITE_ONLY);
+    vb->writeData(0, floats.size() * 4, floats.data());
+    data.vertexBufferBinding->setBinding(0, vb);
+    data.vertexCount = corners.size();
+    RenderOperation op;
+    op.vertexData = &data;
+    op.operationType = RenderOperation::OP_TRIANGLE_LIST;
+    op.useIndexes = false;
+
+    context->getState().useProgram(showNormal);
+    clear();
+    gl().rs->_render(op);
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(0.0f, 0.5f, 1.0f))) << "normal";
+    context->getState().useProgram(showUv);
+    clear();
+    gl().rs->_render(op);
+    EXPECT_TRUE(colourNear(readPixel(32, 32), ColourValue(0.75f, 0.25f, 0.0f))) << "texture coordinates";
+    context->getState().useProgram(0);
+    context->getState().forgetProgram(showNormal);
+    context->getState().forgetProgram(showUv);
+    glDeleteProgram(showNormal);
+    glDeleteProgram(showUv);
+    glDeleteShader(fs);
+}
+
 } // namespace
