@@ -218,40 +218,52 @@ void RenderTarget::removeListener(RenderTargetListener* listener) {
 void RenderTarget::removeAllListeners() { mListeners.clear(); }
 
 // Walked by index: a callback may add listeners without invalidating the walk.
+namespace {
+// Listeners may add or remove listeners (themselves included) from their handlers: each one on
+// the list when the event starts and still on it when its turn comes hears it once.
+template <typename Call>
+void tellListeners(const RenderTarget::RenderTargetListenerList& listeners, Call call) {
+    if (listeners.empty()) return;
+    const RenderTarget::RenderTargetListenerList snapshot = listeners;
+    for (RenderTargetListener* l : snapshot)
+        if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) call(l);
+}
+} // namespace
+
 void RenderTarget::firePreUpdate() {
     RenderTargetEvent evt;
     evt.source = this;
-    for (size_t i = 0; i < mListeners.size(); ++i) mListeners[i]->preRenderTargetUpdate(evt);
+    tellListeners(mListeners, [&](RenderTargetListener* l) { l->preRenderTargetUpdate(evt); });
 }
 
 void RenderTarget::firePostUpdate() {
     RenderTargetEvent evt;
     evt.source = this;
-    for (size_t i = 0; i < mListeners.size(); ++i) mListeners[i]->postRenderTargetUpdate(evt);
+    tellListeners(mListeners, [&](RenderTargetListener* l) { l->postRenderTargetUpdate(evt); });
 }
 
 void RenderTarget::fireViewportPreUpdate(Viewport* vp) {
     RenderTargetViewportEvent evt;
     evt.source = vp;
-    for (size_t i = 0; i < mListeners.size(); ++i) mListeners[i]->preViewportUpdate(evt);
+    tellListeners(mListeners, [&](RenderTargetListener* l) { l->preViewportUpdate(evt); });
 }
 
 void RenderTarget::fireViewportPostUpdate(Viewport* vp) {
     RenderTargetViewportEvent evt;
     evt.source = vp;
-    for (size_t i = 0; i < mListeners.size(); ++i) mListeners[i]->postViewportUpdate(evt);
+    tellListeners(mListeners, [&](RenderTargetListener* l) { l->postViewportUpdate(evt); });
 }
 
 void RenderTarget::fireViewportAdded(Viewport* vp) {
     RenderTargetViewportEvent evt;
     evt.source = vp;
-    for (size_t i = 0; i < mListeners.size(); ++i) mListeners[i]->viewportAdded(evt);
+    tellListeners(mListeners, [&](RenderTargetListener* l) { l->viewportAdded(evt); });
 }
 
 void RenderTarget::fireViewportRemoved(Viewport* vp) {
     RenderTargetViewportEvent evt;
     evt.source = vp;
-    for (size_t i = 0; i < mListeners.size(); ++i) mListeners[i]->viewportRemoved(evt);
+    tellListeners(mListeners, [&](RenderTargetListener* l) { l->viewportRemoved(evt); });
 }
 
 void RenderTarget::writeContentsToFile(const String& filename) {

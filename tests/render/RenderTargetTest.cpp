@@ -292,3 +292,35 @@ TEST_F(RenderTargetTest, FrameRatesStayAtTheirResetValuesForTheFirstSecondThenAr
     EXPECT_EQ(win->getWorstFPS(), win->getLastFPS());
     EXPECT_GE(win->getWorstFrameTime(), 1000.0f);
 }
+
+namespace {
+// Takes itself (or another listener) off the target when a viewport goes, as a compositor chain does.
+struct RemovingListener : EventRecorder {
+    RenderTarget* target = nullptr;
+    RenderTargetListener* toRemove = nullptr;
+    void viewportRemoved(const RenderTargetViewportEvent& e) override {
+        EventRecorder::viewportRemoved(e);
+        target->removeListener(toRemove);
+    }
+};
+} // namespace
+
+TEST_F(RenderTargetTest, ListenersRemovedDuringAnEventNeitherHideTheNextOneNorHearItAfterwards) {
+    RenderWindow* win = root->createRenderWindow("win", 8, 8, false);
+    Camera* cam = root->createSceneManager("DefaultSceneManager")->createCamera("cam");
+    win->addViewport(cam, 1);
+    win->addViewport(cam, 2);
+    RemovingListener self, other;
+    EventRecorder last, removed;
+    self.target = other.target = win;
+    self.toRemove = &self;     // removes itself
+    other.toRemove = &removed; // removes a listener further down the list
+    for (RenderTargetListener* l : std::vector<RenderTargetListener*>{&self, &other, &removed, &last})
+        win->addListener(l);
+    win->removeViewport(1);
+    EXPECT_EQ(self.events, std::vector<std::string>{"removed 1"});
+    EXPECT_EQ(other.events, std::vector<std::string>{"removed 1"});
+    EXPECT_TRUE(removed.events.empty());
+    EXPECT_EQ(last.events, std::vector<std::string>{"removed 1"});
+    win->removeAllListeners();
+}
