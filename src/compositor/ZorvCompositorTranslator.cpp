@@ -18,18 +18,6 @@ namespace {
 
 typedef ScriptTranslator T;
 
-inline ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
-    return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;
-}
-
-/// The engine object an enclosing translator stored in its node's context, or null when the
-/// parent is of another kind (a material pass holding a "clear" object, say).
-template <typename V> V* parentObject(const AbstractNode* node) {
-    if (!node->parent) return nullptr;
-    V* const* held = node->parent->context.getPtr<V*>();
-    return held ? *held : nullptr;
-}
-
 void unrecognised(ScriptCompiler* compiler, const AbstractNode* node, const String& name) {
     error(compiler, ScriptCompiler::CE_UNEXPECTEDTOKEN, node, "token \"" + name + "\" is not recognized");
 }

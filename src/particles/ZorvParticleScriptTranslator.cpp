@@ -15,10 +15,6 @@ using namespace ScriptDetail;
 
 namespace {
 
-inline ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
-    return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;
-}
-
 /// The system an enclosing "particle_system" stored in its context, or null anywhere else (a
 /// top-level emitter, or one inside a material or another emitter).
 ParticleSystem* parentSystem(const AbstractNode* node) {

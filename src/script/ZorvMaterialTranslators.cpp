@@ -16,17 +16,6 @@ namespace {
 
 typedef ScriptTranslator T;
 
-inline ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
-    return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;
-}
-
-/// The engine object an enclosing translator stored in its node's context, or null.
-template <typename V> V* parentObject(const AbstractNode* node) {
-    if (!node->parent) return nullptr;
-    V* const* held = node->parent->context.getPtr<V*>();
-    return held ? *held : nullptr;
-}
-
 void unrecognised(ScriptCompiler* compiler, const PropertyAbstractNode* prop) {
     error(compiler, ScriptCompiler::CE_UNEXPECTEDTOKEN, prop, "token \"" + prop->name + "\" is not recognized");
 }

@@ -23,6 +23,19 @@ inline void error(ScriptCompiler* compiler, uint32 code, const AbstractNode* nod
     compiler->addError(code, node->file, int(node->line), msg);
 }
 
+/// The node as an object node, or null when it is another kind.
+inline ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
+    return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;
+}
+
+/// The engine object an enclosing translator stored in its node's context, or null when the
+/// parent holds none of that kind (a material pass holding a compositor "clear", say).
+template <typename V> V* parentObject(const AbstractNode* node) {
+    if (!node->parent) return nullptr;
+    V* const* held = node->parent->context.getPtr<V*>();
+    return held ? *held : nullptr;
+}
+
 /// The value at `index` of a node list, null past its end.
 inline AbstractNodePtr at(const AbstractNodeList& list, size_t index) {
     auto it = ScriptTranslator::getNodeAt(list, index);
