@@ -23,6 +23,23 @@ TEST(ScriptCheckTest, MediaScriptsPass) {
     EXPECT_EQ(run.out, "");
 }
 
+#ifdef ZORV_PARTICLE_EFFECTS_PLUGIN
+// Particle scripts name emitter and affector types that only a plug-in provides.
+TEST(ScriptCheckTest, MediaParticleAndCompositorScriptsPassWithTheEffectsPlugin) {
+    TempDir dir("scriptcheck");
+    const std::vector<std::string> scripts = {(kMedia / "particles" / "zorv.particle").string(),
+                                              (kMedia / "zorv.compositor").string()};
+    const ToolRun without = runTool(ZORV_TOOL_SCRIPTCHECK, scripts, dir);
+    EXPECT_EQ(without.status, 1);
+    EXPECT_NE(without.out.find("Cannot find requested"), std::string::npos) << without.out;
+    std::vector<std::string> args = {"--plugin", ZORV_PARTICLE_EFFECTS_PLUGIN};
+    args.insert(args.end(), scripts.begin(), scripts.end());
+    const ToolRun run = runTool(ZORV_TOOL_SCRIPTCHECK, args, dir);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+}
+#endif
+
 TEST(ScriptCheckTest, ErrorsArePrintedWithFileLineAndCodeAndFailTheRun) {
     TempDir dir("scriptcheck");
     const std::string bad = dir.write("bad.material", "material Zorv/Bad\n{\n technique\n {\n  pass\n  {\n"

@@ -13,9 +13,11 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: zorv-scriptcheck FILE...\n"
+    "usage: zorv-scriptcheck [--plugin LIBRARY]... FILE...\n"
     "Compiles script files (.program, .material, ...) in the order of their kinds (programs first)\n"
-    "and prints each error as FILE:LINE: error CODE (TEXT): MESSAGE. Exit status 1 on any error.\n";
+    "and prints each error as FILE:LINE: error CODE (TEXT): MESSAGE. Exit status 1 on any error.\n"
+    "  --plugin LIBRARY  load a plug-in first (particle scripts need the one of their emitters and\n"
+    "                    affectors, e.g. Plugin_ParticleEffects)\n";
 
 /// Programs checked without a device: they are declared and never compiled for a GPU.
 class CheckProgram : public GpuProgram {
@@ -64,12 +66,20 @@ int kindOrder(const String& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<String> files;
+    std::vector<String> files, plugins;
     for (int i = 1; i < argc; ++i) {
         const String arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
             return 0;
+        }
+        if (arg == "--plugin") {
+            if (i + 1 == argc) {
+                std::cerr << kUsage;
+                return 2;
+            }
+            plugins.push_back(argv[++i]);
+            continue;
         }
         files.push_back(arg);
     }
@@ -82,6 +92,10 @@ int main(int argc, char** argv) {
         logs.createLog("zorv-scriptcheck.log", true, false, true);
         Root root("", "", "zorv-scriptcheck.log");
         CheckProgramManager programs;
+        for (const String& plugin : plugins) root.loadPlugin(plugin);
+        // Root does this when its first window opens; without it particle renderers (and so their
+        // script settings) do not exist yet.
+        ParticleSystemManager::getSingleton()._initialise();
         std::stable_sort(files.begin(), files.end(),
                          [](const String& a, const String& b) { return kindOrder(a) < kindOrder(b); });
         // Imports are looked up beside the files.
