@@ -404,9 +404,7 @@ void CompositionPassTranslator::translate(ScriptCompiler* compiler, const Abstra
         case ID_MATERIAL: {
             String name;
             if (!stringValue(compiler, prop, &name)) break;
-            ProcessResourceNameScriptCompilerEvent evt(ProcessResourceNameScriptCompilerEvent::MATERIAL, name);
-            compiler->_fireEvent(&evt, nullptr);
-            pass->setMaterialName(evt.mName);
+            pass->setMaterialName(processResourceName(compiler, ProcessResourceNameScriptCompilerEvent::MATERIAL, name));
             break;
         }
         case ID_INPUT: {

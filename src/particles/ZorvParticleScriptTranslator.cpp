@@ -59,13 +59,12 @@ bool systemProperty(ScriptCompiler* compiler, PropertyAbstractNode* prop, void* 
             error(compiler, ScriptCompiler::CE_INVALIDPARAMETERS, prop);
             return false;
         }
-        ProcessResourceNameScriptCompilerEvent evt(ProcessResourceNameScriptCompilerEvent::MATERIAL,
-                                                   prop->values.front()->getValue());
-        compiler->_fireEvent(&evt, nullptr);
-        if (!system->setParameter("material", evt.mName) &&
-            !(system->getRenderer() && system->getRenderer()->setParameter("material", evt.mName)))
+        const String material = processResourceName(compiler, ProcessResourceNameScriptCompilerEvent::MATERIAL,
+                                                     prop->values.front()->getValue());
+        if (!system->setParameter("material", material) &&
+            !(system->getRenderer() && system->getRenderer()->setParameter("material", material)))
             error(compiler, ScriptCompiler::CE_INVALIDPARAMETERS, prop,
-                  "material property could not be set with material \"" + evt.mName + "\"");
+                  "material property could not be set with material \"" + material + "\"");
         return true;
     }
     String value;

@@ -20,14 +20,6 @@ void unrecognised(ScriptCompiler* compiler, const PropertyAbstractNode* prop) {
     error(compiler, ScriptCompiler::CE_UNEXPECTEDTOKEN, prop, "token \"" + prop->name + "\" is not recognized");
 }
 
-/// The name a "processResourceName" listener gives for `name`.
-String processResourceName(ScriptCompiler* compiler, ProcessResourceNameScriptCompilerEvent::ResourceType kind,
-                           const String& name) {
-    ProcessResourceNameScriptCompilerEvent evt(kind, name);
-    compiler->_fireEvent(&evt, nullptr);
-    return evt.mName;
-}
-
 bool sceneBlendType(uint32 id, SceneBlendType* type) {
     switch (id) {
     case ID_ALPHA_BLEND: *type = SBT_TRANSPARENT_ALPHA; return true;

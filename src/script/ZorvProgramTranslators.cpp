@@ -21,9 +21,7 @@ namespace {
 typedef ScriptTranslator T;
 
 String programName(ScriptCompiler* compiler, const String& name) {
-    ProcessResourceNameScriptCompilerEvent evt(ProcessResourceNameScriptCompilerEvent::GPU_PROGRAM, name);
-    compiler->_fireEvent(&evt, nullptr);
-    return evt.mName;
+    return processResourceName(compiler, ProcessResourceNameScriptCompilerEvent::GPU_PROGRAM, name);
 }
 
 /// The element count a "float<N>" or "int<N>" type word gives; 0 when it is no such word or the

@@ -23,6 +23,14 @@ inline void error(ScriptCompiler* compiler, uint32 code, const AbstractNode* nod
     compiler->addError(code, node->file, int(node->line), msg);
 }
 
+/// The name a "processResourceName" listener gives for `name` (the name itself without one).
+inline String processResourceName(ScriptCompiler* compiler, ProcessResourceNameScriptCompilerEvent::ResourceType kind,
+                                  const String& name) {
+    ProcessResourceNameScriptCompilerEvent evt(kind, name);
+    compiler->_fireEvent(&evt, nullptr);
+    return evt.mName;
+}
+
 /// The node as an object node, or null when it is another kind.
 inline ObjectAbstractNode* asObject(const AbstractNodePtr& node) {
     return node && node->type == ANT_OBJECT ? static_cast<ObjectAbstractNode*>(node.get()) : nullptr;

@@ -13,9 +13,7 @@ namespace {
 typedef ScriptTranslator T;
 
 String textureName(ScriptCompiler* compiler, const String& name) {
-    ProcessResourceNameScriptCompilerEvent evt(ProcessResourceNameScriptCompilerEvent::TEXTURE, name);
-    compiler->_fireEvent(&evt, nullptr);
-    return evt.mName;
+    return processResourceName(compiler, ProcessResourceNameScriptCompilerEvent::TEXTURE, name);
 }
 
 bool addressMode(uint32 id, TextureAddressingMode* mode) {
