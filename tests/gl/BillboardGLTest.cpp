@@ -1,6 +1,6 @@
 // Billboard sets and chains drawn by a scene manager through the GL render system into a render
 // texture: the quad's vertex colour where it is, the background where it is not.
-#include "GLTestEnvironment.h"
+#include "GLUnlitTargetTest.h"
 
 #include "ZorvBillboardChain.h"
 #include "ZorvBillboardSet.h"
@@ -12,59 +12,9 @@ using namespace ZorvGLTest;
 
 namespace {
 
-const unsigned int kSize = 32;
-
-class BillboardGLTest : public GLTest {
+class BillboardGLTest : public UnlitTargetGLTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        rs = gl().rs;
-        rs->_endFrame();
-        sm = gl().root->createSceneManager("DefaultSceneManager", "zorv_gl_billboards");
-        camera = sm->createCamera("zorv_gl_billboards_camera");
-        camera->setPosition(0, 0, 10);
-        camera->lookAt(Vector3::ZERO);
-        camera->setNearClipDistance(1);
-        camera->setFarClipDistance(100);
-        camera->setAspectRatio(1);
-        target = TextureManager::getSingleton().createManual("zorv_gl_billboards_target", "General", TEX_TYPE_2D,
-                                                            kSize, kSize, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET);
-        rtt = target->getBuffer()->getRenderTarget();
-        Viewport* vp = rtt->addViewport(camera);
-        vp->setBackgroundColour(ColourValue(0, 0, 1));
-        vp->setOverlaysEnabled(false);
-        // Unlit: what reaches the screen is the vertex colour.
-        MaterialPtr m = MaterialManager::getSingleton().create("zorv_gl_billboard", "General").staticCast<Material>();
-        m->getTechnique(0)->getPass(0)->setLightingEnabled(false);
-        m->load();
-    }
-    void TearDown() override {
-        gl().root->destroySceneManager(sm);
-        rtt = nullptr;
-        TextureManager::getSingleton().remove("zorv_gl_billboards_target");
-        target.setNull();
-        MaterialManager::getSingleton().remove("zorv_gl_billboard");
-        rs->_setViewport(gl().viewport);
-        rs->_beginFrame();
-        GLTest::TearDown();
-    }
-
-    /// Renders the target; its pixels, top row first.
-    std::vector<Pixel> render() {
-        rtt->update();
-        std::vector<uint32> px(kSize * kSize);
-        rtt->copyContentsToMemory(PixelBox(kSize, kSize, 1, PF_A8R8G8B8, px.data()));
-        std::vector<Pixel> out;
-        for (uint32 c : px) out.push_back(Pixel{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), 255});
-        return out;
-    }
-    static const Pixel& at(const std::vector<Pixel>& px, unsigned int x, unsigned int y) { return px[y * kSize + x]; }
-
-    RenderSystem* rs = nullptr;
-    SceneManager* sm = nullptr;
-    Camera* camera = nullptr;
-    TexturePtr target;
-    RenderTexture* rtt = nullptr;
+    BillboardGLTest() : UnlitTargetGLTest("zorv_gl_billboards", "zorv_gl_billboard") {}
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Particle systems drawn through the billboard renderer and the GL render system into a render
 // texture: a live particle shows its colour where it is, in world or node space as asked.
-#include "GLTestEnvironment.h"
+#include "GLUnlitTargetTest.h"
 
 #include "ZorvParticle.h"
 #include "ZorvParticleSystem.h"
@@ -12,57 +12,9 @@ using namespace ZorvGLTest;
 
 namespace {
 
-const unsigned int kSize = 32;
-
-class ParticleGLTest : public GLTest {
+class ParticleGLTest : public UnlitTargetGLTest {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        rs = gl().rs;
-        rs->_endFrame();
-        sm = gl().root->createSceneManager("DefaultSceneManager", "zorv_gl_particles");
-        camera = sm->createCamera("zorv_gl_particles_camera");
-        camera->setPosition(0, 0, 10);
-        camera->lookAt(Vector3::ZERO);
-        camera->setNearClipDistance(1);
-        camera->setFarClipDistance(100);
-        camera->setAspectRatio(1);
-        target = TextureManager::getSingleton().createManual("zorv_gl_particles_target", "General", TEX_TYPE_2D,
-                                                            kSize, kSize, 1, 0, PF_A8R8G8B8, TU_RENDERTARGET);
-        rtt = target->getBuffer()->getRenderTarget();
-        Viewport* vp = rtt->addViewport(camera);
-        vp->setBackgroundColour(ColourValue(0, 0, 1));
-        vp->setOverlaysEnabled(false);
-        MaterialPtr m = MaterialManager::getSingleton().create("zorv_gl_particle", "General").staticCast<Material>();
-        m->getTechnique(0)->getPass(0)->setLightingEnabled(false);
-        m->load();
-    }
-    void TearDown() override {
-        gl().root->destroySceneManager(sm);
-        rtt = nullptr;
-        TextureManager::getSingleton().remove("zorv_gl_particles_target");
-        target.setNull();
-        MaterialManager::getSingleton().remove("zorv_gl_particle");
-        rs->_setViewport(gl().viewport);
-        rs->_beginFrame();
-        GLTest::TearDown();
-    }
-
-    std::vector<Pixel> render() {
-        rtt->update();
-        std::vector<uint32> px(kSize * kSize);
-        rtt->copyContentsToMemory(PixelBox(kSize, kSize, 1, PF_A8R8G8B8, px.data()));
-        std::vector<Pixel> out;
-        for (uint32 c : px) out.push_back(Pixel{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), 255});
-        return out;
-    }
-    static const Pixel& at(const std::vector<Pixel>& px, unsigned int x, unsigned int y) { return px[y * kSize + x]; }
-
-    RenderSystem* rs = nullptr;
-    SceneManager* sm = nullptr;
-    Camera* camera = nullptr;
-    TexturePtr target;
-    RenderTexture* rtt = nullptr;
+    ParticleGLTest() : UnlitTargetGLTest("zorv_gl_particles", "zorv_gl_particle") {}
 };
 
 } // namespace
