@@ -398,6 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingFile", "", "absent.gltf", "out.mesh", "Unable to open file"},
         FailureCase{"TruncatedGltf", "truncated", "half.gltf", "out.mesh", "half.gltf"},
         FailureCase{"NoTriangles", "v 0 0 0\nv 1 0 0\nl 1 2\n", "lines.obj", "out.mesh", "lines.obj"},
+        // A header claiming more vertices than the file could hold is refused before anything is allocated.
+        FailureCase{"OffCountsBeyondTheFile", "OFF2222222222222\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n", "huge.off",
+                    "out.mesh", "more than its"},
         // A failed import must not replace a file that was there before.
         FailureCase{"ExistingOutputKept", "", "absent.obj", "keep.mesh", "Unable to open file"},
         FailureCase{"OutputFolderMissing", kCubeObj, "cube.obj", "no/such/folder/out.mesh", "cannot write"}),

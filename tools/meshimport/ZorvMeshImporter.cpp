@@ -1,9 +1,12 @@
 #include "ZorvMeshImporter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 
@@ -135,6 +138,40 @@ MeshImporter::~MeshImporter() = default;
 const String& MeshImporter::getErrorString() const { return mImpl->error; }
 const std::vector<EmbeddedTexture>& MeshImporter::getEmbeddedTextures() const { return mImpl->embedded; }
 
+namespace {
+
+/// An OFF file's header states its vertex and face counts, and the import library allocates for them
+/// before it reads a single vertex: a short file claiming billions would take all memory. Each entry
+/// needs at least two bytes of text, so a count beyond half the file's size is refused here.
+/// Empty when the file is no OFF file or its counts are plausible.
+String implausibleOffCounts(const String& path) {
+    String ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext != ".off") return String();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return String();
+    std::error_code ec;
+    const unsigned long long bytes = std::filesystem::file_size(path, ec);
+    if (ec) return String();
+    // The header: an optional keyword ending in "OFF", comments after '#', then the counts.
+    std::string text(4096, '\0');
+    in.read(&text[0], std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    std::istringstream header;
+    std::string cleaned;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) cleaned += line.substr(0, line.find('#')) + " ";
+    const size_t off = cleaned.find("OFF");
+    header.str(off == std::string::npos ? cleaned : cleaned.substr(off + 3));
+    unsigned long long vertices = 0, faces = 0;
+    if (!(header >> vertices >> faces)) return String();
+    if (vertices <= bytes / 2 && faces <= bytes / 2) return String();
+    return path + " declares " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
+           " faces, more than its " + std::to_string(bytes) + " bytes can hold";
+}
+
+} // namespace
+
 bool MeshImporter::readFile(const String& path, const MeshImportOptions& options) {
     Impl& d = *mImpl;
     d.path = path;
@@ -152,6 +189,11 @@ bool MeshImporter::readFile(const String& path, const MeshImportOptions& options
                      // The engine's texture space starts at the top left of an image.
                      aiProcess_FlipUVs;
     if (options.tangents) flags |= aiProcess_CalcTangentSpace;
+    d.error = implausibleOffCounts(path);
+    if (!d.error.empty()) {
+        d.scene = nullptr;
+        return false;
+    }
     d.scene = d.importer.ReadFile(path, flags);
     if (!d.scene) {
         d.error = d.importer.GetErrorString();
